@@ -1,0 +1,225 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "shell/command_router.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/scheme_handler.h"
+#include "shell/service_host.h"
+#include "shell/task_pool.h"
+
+namespace vornik::shell::gtk {
+
+namespace {
+
+// The way a text is shown inside a diagnostic: in double quotes, with escapes.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out + "\"";
+}
+
+void runOnMain(std::function<void()> task) {
+  auto* owned = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// The script every page runs first: the bridge's key and the hook the host wakes channels by.
+std::string bridgeScript(const std::string& key) {
+  return "Object.defineProperty(window, '__VORNIK_IPC__', {value: {key: '" + key +
+         "', wake: null}, configurable: false, enumerable: false, writable: false});";
+}
+
+class GtkHost final : public ServiceHost {
+ public:
+  GtkHost(std::vector<std::string> arguments, std::filesystem::path configDir)
+      : arguments_(std::move(arguments)),
+        configDir_(std::move(configDir)),
+        channels_(std::make_shared<ChannelHub>([this](std::uint32_t id) { wake(id); })) {}
+
+  void postToMain(std::function<void()> task) override { runOnMain(std::move(task)); }
+  void runInBackground(std::function<void()> task) override { pool_.post(std::move(task)); }
+  Result<ChannelSender> channel(std::string_view argument) override {
+    auto id = parseChannelArgument(argument);
+    if (!id) return id.failure();
+    return ChannelSender(channels_, *id);
+  }
+  void requestExit(int code, std::function<void()> afterExitSteps) override {
+    runOnMain([this, code, after = std::move(afterExitSteps)]() mutable {
+      exitCode_ = code;
+      afterExit_ = std::move(after);
+      gtk_main_quit();
+    });
+  }
+  const std::filesystem::path& configDir() const override { return configDir_; }
+  const std::vector<std::string>& processArguments() const override { return arguments_; }
+  void* nativeWindow(std::string_view label) const override {
+    return label == "main" ? static_cast<void*>(main_.window) : nullptr;
+  }
+
+  TaskPool& pool() { return pool_; }
+  std::shared_ptr<ChannelHub> channels() { return channels_; }
+  WindowParts& mainWindow() { return main_; }
+  int exitCode() const { return exitCode_; }
+  void runAfterExit() {
+    if (afterExit_) afterExit_();
+  }
+
+ private:
+  // Tells the page that a channel has messages; it fetches them with the channel command.
+  void wake(std::uint32_t id) {
+    runOnMain([this, id] {
+      if (!main_.view) return;
+      const auto script =
+          "window.__VORNIK_IPC__ && window.__VORNIK_IPC__.wake && "
+          "window.__VORNIK_IPC__.wake(" +
+          std::to_string(id) + ")";
+      webkit_web_view_evaluate_javascript(main_.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    });
+  }
+
+  std::vector<std::string> arguments_;
+  std::filesystem::path configDir_;
+  TaskPool pool_{4};
+  std::shared_ptr<ChannelHub> channels_;
+  WindowParts main_;
+  int exitCode_ = 0;
+  std::function<void()> afterExit_;
+};
+
+struct RunState {
+  GtkHost* host = nullptr;
+  manifest::AppManifest* manifest = nullptr;
+  WebKitWebContext* context = nullptr;
+  std::vector<std::string> pageScripts;
+  bool automated = false;
+};
+
+#ifdef VORNIK_AUTOMATION
+WebKitWebView* onCreateAutomatedView(WebKitAutomationSession*, gpointer data) {
+  return static_cast<RunState*>(data)->host->mainWindow().view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateAutomatedView), data);
+}
+#endif
+
+gboolean openWindows(gpointer data) {
+  auto& state = *static_cast<RunState*>(data);
+  for (const auto& definition : state.manifest->windows) {
+    if (!definition.create) continue;
+    auto parts = createWindow(state.context, definition, state.manifest->defaultWindowIcon,
+                              state.pageScripts, state.automated);
+    if (!parts.window || !parts.view) {
+      std::fprintf(stderr, "Failed to setup app: cannot create window %s\n",
+                   definition.label.c_str());
+      std::fflush(stderr);
+      std::_Exit(101);
+    }
+    g_signal_connect(parts.window, "destroy",
+                     G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    // A script's window.close() (and a WebDriver session's end) closes the window.
+    g_signal_connect(parts.view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                       gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                     }),
+                     nullptr);
+    if (definition.label == "main") state.host->mainWindow() = parts;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
+  const auto report = [](const std::string& diagnostic) {
+    std::fprintf(stderr, "error while running %s: %s\n", "Vornik Demo", diagnostic.c_str());
+    return 101;
+  };
+  int argc = 0;
+  if (!gtk_init_check(&argc, nullptr)) {
+    return report("Runtime(" + quoted("cannot open the display") + ")");
+  }
+
+  auto configDir = std::filesystem::path(g_get_user_config_dir()) / manifest.identifier;
+  GtkHost host(builder.arguments(), configDir);
+
+  // The host services start in registration order, each with its own settings section.
+  for (const auto& service : builder.services().services()) {
+    auto started = service->setup(manifest.services.sectionFor(service->name()), host);
+    if (!started) {
+      return report("PluginInitialization(" + quoted(service->name()) + ", " +
+                    quoted(started.error()) + ")");
+    }
+  }
+
+  CommandRouter router(builder.services(), manifest.commandCheck, host.channels(), host.pool(),
+                       {builder.bridgeKey(), kOwnOrigin, manifest.version});
+  SchemeContext scheme{&manifest.embeddedFiles, &router, [&host](WebKitWebView* view) {
+                         return view == host.mainWindow().view ? std::string("main")
+                                                               : std::string();
+                       }};
+
+  RunState state;
+  state.host = &host;
+  state.manifest = &manifest;
+  state.context = webkit_web_context_new();
+  registerScheme(state.context, &scheme);
+  state.pageScripts.push_back(bridgeScript(builder.bridgeKey()));
+  for (const auto& service : builder.services().services()) {
+    auto script = service->pageScript();
+    if (!script.empty()) state.pageScripts.push_back(std::move(script));
+  }
+#ifdef VORNIK_AUTOMATION
+  // Only a test build, and only when a WebDriver started the process, lets automation in.
+  state.automated = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  if (state.automated) {
+    webkit_web_context_set_automation_allowed(state.context, TRUE);
+    g_signal_connect(state.context, "automation-started", G_CALLBACK(onAutomationStarted), &state);
+  }
+#endif
+
+  g_idle_add(openWindows, &state);
+  gtk_main();
+
+  for (const auto& service : builder.services().services()) service->exit();
+  host.runAfterExit();
+  std::fflush(nullptr);
+  // Workers may still hold long tasks (a download); the process ends here without waiting.
+  std::_Exit(host.exitCode());
+}
+
+}  // namespace vornik::shell::gtk

@@ -1,0 +1,93 @@
+#include "shell/gtk/main_window.h"
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/scheme_handler.h"
+
+namespace vornik::shell::gtk {
+
+namespace {
+
+void setIcon(GtkWindow* window, const manifest::RgbaImage& icon) {
+  if (icon.rgba.empty() || icon.width == 0 || icon.height == 0) return;
+  auto* copy = new std::vector<std::uint8_t>(icon.rgba);
+  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+      copy->data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4),
+      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, copy));
+  gtk_window_set_icon(window, pixbuf.get());
+}
+
+// A window URL naming an application page opens that page on the own origin; the start
+// page stands for the root.
+std::string startAddress(const std::string& url) {
+  if (url.empty() || url == "index.html" || url == "/index.html" || url == "/") return kStartUri;
+  return std::string(kOwnOrigin) + (url.front() == '/' ? "" : "/") + url;
+}
+
+}  // namespace
+
+WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefinition& definition,
+                         const std::optional<manifest::RgbaImage>& icon,
+                         const std::vector<std::string>& pageScripts, bool automated) {
+  auto* content = webkit_user_content_manager_new();
+  for (const auto& source : pageScripts) {
+    auto* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  auto* settings = webkit_settings_new();
+  // Software rendering: steady on machines without a GPU and lighter on memory.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, automated);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
+      settings, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, definition.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(definition.width),
+                              static_cast<int>(definition.height));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (definition.minWidth || definition.minHeight) {
+    hints.min_width = static_cast<int>(definition.minWidth.value_or(0));
+    hints.min_height = static_cast<int>(definition.minHeight.value_or(0));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (definition.maxWidth || definition.maxHeight) {
+    hints.max_width = static_cast<int>(definition.maxWidth.value_or(G_MAXINT));
+    hints.max_height = static_cast<int>(definition.maxHeight.value_or(G_MAXINT));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
+  gtk_window_set_resizable(window, definition.resizable);
+  gtk_window_set_decorated(window, definition.decorations);
+  gtk_window_set_deletable(window, definition.closable);
+  gtk_window_set_keep_above(window, definition.alwaysOnTop);
+  gtk_window_set_keep_below(window, definition.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window, definition.skipTaskbar);
+  gtk_window_set_accept_focus(window, definition.focusable);
+  if (definition.center) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  } else if (definition.x && definition.y) {
+    gtk_window_move(window, static_cast<int>(*definition.x), static_cast<int>(*definition.y));
+  }
+  if (icon) setIcon(window, *icon);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  webkit_web_view_load_uri(view, startAddress(definition.url).c_str());
+  if (definition.maximized) gtk_window_maximize(window);
+  if (definition.fullscreen) gtk_window_fullscreen(window);
+  if (definition.visible) gtk_widget_show_all(GTK_WIDGET(window));
+  if (definition.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
+  return {window, view};
+}
+
+}  // namespace vornik::shell::gtk

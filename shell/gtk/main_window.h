@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manifest/app_manifest.h"
+
+namespace vornik::shell::gtk {
+
+struct WindowParts {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+// Creates a window and its web view from a window definition, with the page scripts run
+// before the page's own scripts, and opens the application's start page.
+WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefinition& definition,
+                         const std::optional<manifest::RgbaImage>& icon,
+                         const std::vector<std::string>& pageScripts, bool automated);
+
+}  // namespace vornik::shell::gtk
