@@ -1,0 +1,35 @@
+# make run   builds and starts Vornik Demo (installing what is missing)
+# make test  builds everything with warnings as errors and runs every test
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+
+.PHONY: run test deps build-release build-test format-check format
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+run: build-release
+	@scripts/run-app.sh $(RELEASE_DIR)/vornik-demo
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_AUTOMATION=ON \
+	  -DVORNIK_WERROR=ON
+	cmake --build $(TEST_DIR) -j$(JOBS)
+
+format-check: build-test
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	@cd frontend && npx prettier --check --log-level warn .
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@cd frontend && npx prettier --write --log-level warn .
+
+test: build-test format-check
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j$(JOBS)
+	cd frontend && npx vitest run
+	VORNIK_EXE=$(TEST_DIR)/vornik-demo node --test --test-concurrency=1 tests/e2e/
