@@ -1,0 +1,157 @@
+#include "shell/command_router.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+namespace vornik::shell {
+namespace {
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+
+// Lets through the names it lists, refusing the rest with the text the page would see.
+class ListCheck final : public manifest::CommandCheck {
+ public:
+  explicit ListCheck(std::set<std::string> allowed) : allowed_(std::move(allowed)) {}
+  Result<void> check(const manifest::CheckInput& input) const override {
+    if (!input.command.starts_with("plugin:") && input.localOrigin) return {};
+    if (input.command == manifest::kChannelFetchCommand) return {};
+    if (allowed_.count(std::string(input.command)) && input.localOrigin) return {};
+    return fail("Command " + std::string(input.command) + " not allowed by ACL");
+  }
+
+ private:
+  std::set<std::string> allowed_;
+};
+
+class EchoService final : public HostService {
+ public:
+  EchoService() : HostService("echo") {
+    addCommand("echo", [this](CommandRequest request, Reply reply) {
+      ++calls;
+      last = request;
+      if (request.body) {
+        reply(CommandAnswer(std::move(*request.body)));
+      } else {
+        reply(CommandAnswer(request.args));
+      }
+    });
+  }
+  std::atomic<int> calls = 0;
+  CommandRequest last;
+};
+
+class RouterTest : public ::testing::Test {
+ protected:
+  RouterTest() {
+    auto service = std::make_unique<EchoService>();
+    echo_ = service.get();
+    registry_.add(std::move(service));
+  }
+
+  CommandOutcome call(IpcRequest request) {
+    std::promise<CommandOutcome> answered;
+    router_.route(std::move(request),
+                  [&](CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
+    return answered.get_future().get();
+  }
+
+  static IpcRequest request(std::string name, std::string body = "{}") {
+    IpcRequest r;
+    r.name = std::move(name);
+    r.headers = {{"x-vornik-key", kKey}, {"content-type", "application/json"}};
+    r.body.assign(body.begin(), body.end());
+    r.windowLabel = r.webviewLabel = "main";
+    r.origin = "vornik://localhost";
+    return r;
+  }
+
+  ServiceRegistry registry_;
+  EchoService* echo_ = nullptr;
+  std::shared_ptr<ChannelHub> channels_ = std::make_shared<ChannelHub>(nullptr);
+  TaskPool pool_{2};
+  CommandRouter router_{registry_,
+                        std::make_shared<ListCheck>(std::set<std::string>{
+                            "plugin:echo|echo", "plugin:echo|missing", "plugin:app|version"}),
+                        channels_,
+                        pool_,
+                        {kKey, "vornik://localhost", "0.2.0"}};
+};
+
+TEST_F(RouterTest, GrantedCommandReachesItsServiceWithItsArguments) {
+  auto outcome = call(request("plugin:echo|echo", R"({"db":"sqlite:typingtest.db"})"));
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(std::get<Json>(outcome.value()), Json({{"db", "sqlite:typingtest.db"}}));
+  EXPECT_EQ(echo_->calls, 1);
+}
+
+TEST_F(RouterTest, RefusesAndAnswersByName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plugin:fs|read_file", "Command plugin:fs|read_file not allowed by ACL"},
+      {"foo", "Command foo not found"},
+      {"plugin:echo|missing", "Command missing not found"},
+  };
+  for (const auto& [name, text] : cases) {
+    const auto outcome = call(request(name));
+    ASSERT_FALSE(outcome.ok()) << name;
+    EXPECT_EQ(outcome.error(), text);
+  }
+  EXPECT_EQ(echo_->calls, 0);
+}
+
+TEST_F(RouterTest, RefusesRequestsWithoutTheRunsKey) {
+  auto missing = request("plugin:echo|echo");
+  missing.headers.erase("x-vornik-key");
+  auto wrong = request("plugin:echo|echo");
+  wrong.headers["x-vornik-key"] = "0123456789abcdef0123456789abcdeX";
+  auto shorter = request("plugin:echo|echo");
+  shorter.headers["x-vornik-key"] = "0123";
+  for (auto& r : {missing, wrong, shorter}) EXPECT_FALSE(call(r).ok());
+  EXPECT_EQ(echo_->calls, 0);
+}
+
+TEST_F(RouterTest, RefusesAnotherOrigin) {
+  for (const char* origin :
+       {"vornik://localhost.evil", "vornik://localhost:1", "https://localhost", ""}) {
+    auto r = request("plugin:echo|echo");
+    r.origin = origin;
+    const auto outcome = call(r);
+    ASSERT_FALSE(outcome.ok()) << origin;
+    EXPECT_EQ(outcome.error(), "Command plugin:echo|echo not allowed by ACL");
+  }
+}
+
+TEST_F(RouterTest, RawBodyArrivesByteExactWithTheOptionHeaders) {
+  auto r = request("plugin:echo|echo");
+  r.headers["content-type"] = "application/octet-stream";
+  r.headers["path"] = "%2Ftmp%2Fsheet.pdf";
+  r.body.resize(5 * 1024 * 1024);
+  for (std::size_t i = 0; i < r.body.size(); ++i) r.body[i] = static_cast<std::uint8_t>(i * 31);
+  const auto sent = r.body;
+  const auto outcome = call(r);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(std::get<Bytes>(outcome.value()), sent);
+  EXPECT_EQ(echo_->last.headers.at("path"), "%2Ftmp%2Fsheet.pdf");
+  EXPECT_EQ(echo_->last.headers.count("x-vornik-key"), 0u);
+}
+
+TEST_F(RouterTest, RejectsArgumentsThatAreNotJson) {
+  const auto outcome = call(request("plugin:echo|echo", "{not json"));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(echo_->calls, 0);
+}
+
+TEST_F(RouterTest, AnswersTheVersionAndChannelData) {
+  EXPECT_EQ(std::get<Json>(call(request("plugin:app|version")).value()), "0.2.0");
+
+  channels_->send(4, {{"event", "Started"}});
+  channels_->end(4);
+  const auto outcome = call(request(std::string(manifest::kChannelFetchCommand), R"({"id":4})"));
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(std::get<Json>(outcome.value()),
+            Json::parse(R"([{"index":0,"message":{"event":"Started"}},{"index":1,"end":true}])"));
+}
+
+}  // namespace
+}  // namespace vornik::shell
