@@ -1,0 +1,254 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
+import { SettingsProvider, defaultSettings, demoCandidate } from "../store";
+import { ExamScreen } from "./ExamScreen";
+import type { ExamSession } from "./session";
+
+function session(language = "English", minutes = 5): ExamSession {
+  return {
+    candidate: demoCandidate(language),
+    content: "the cat sat on the mat",
+    minutes,
+    paperName: "Cats",
+  };
+}
+
+function CompletedProbe() {
+  const { state } = useLocation();
+  return <pre data-testid="completed-state">{JSON.stringify(state)}</pre>;
+}
+
+function HomeProbe() {
+  const navigate = useNavigate();
+  return (
+    <button type="button" onClick={() => navigate(-1)}>
+      Home back
+    </button>
+  );
+}
+
+function openExam(state: unknown, settings = defaultSettings) {
+  return render(
+    <SettingsProvider initial={settings}>
+      <MemoryRouter initialEntries={["/before", { pathname: "/exam", state }]}>
+        <Routes>
+          <Route path="/before" element={<h1>Before</h1>} />
+          <Route path="/" element={<HomeProbe />} />
+          <Route path="/exam" element={<ExamScreen />} />
+          <Route path="/completed" element={<CompletedProbe />} />
+        </Routes>
+      </MemoryRouter>
+    </SettingsProvider>,
+  );
+}
+
+const clock = () => screen.getByTestId("timer-ring").textContent?.replace("left", "");
+const arc = () => screen.getByTestId("timer-arc");
+// Hidden from assistive technology while a dialog is open, but still there.
+const typingBox = () =>
+  screen.getByRole<HTMLTextAreaElement>("textbox", { name: "Typing box", hidden: true });
+const pauseButton = () => screen.getByRole("button", { name: /^(Pause|Resume)$/ });
+
+function seconds(count: number) {
+  act(() => vi.advanceTimersByTime(count * 1000));
+}
+
+function press(name: string | RegExp) {
+  act(() => fireEvent.click(screen.getByRole("button", { name })));
+}
+
+function finishEarly() {
+  press("Finish Exam");
+  press("Yes, Finish Now");
+}
+
+function type(text: string) {
+  act(() => fireEvent.change(typingBox(), { target: { value: text } }));
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("without a session", () => {
+  it.each([
+    ["no state", undefined],
+    ["no demo entry", { other: 1 }],
+    ["a malformed session", { demo: { candidate: null, content: "x", minutes: 5 } }],
+  ])("shows the home screen in place of the exam (%s)", (_name, state) => {
+    openExam(state);
+    expect(screen.queryByTestId("timer-ring")).toBeNull();
+    // The exam entry was replaced, so going back skips it.
+    press("Home back");
+    expect(screen.getByRole("heading", { name: "Before" })).toBeTruthy();
+  });
+});
+
+describe("countdown", () => {
+  it("starts at 05:00 on a full green ring and shows 04:59 a second later", () => {
+    openExam({ demo: session() });
+    expect(clock()).toBe("05:00");
+    expect(arc().getAttribute("stroke")).toBe("#22c55e");
+    expect(Number(arc().getAttribute("stroke-dashoffset"))).toBe(0);
+    seconds(1);
+    expect(clock()).toBe("04:59");
+  });
+
+  it("changes colour exactly at 150, 75 and 30 seconds left", () => {
+    openExam({ demo: session() });
+    const colours: Record<string, string> = {};
+    for (let left = 299; left >= 0; left -= 1) {
+      seconds(1);
+      colours[left] = arc().getAttribute("stroke")!;
+    }
+    expect([151, 150, 76, 75, 31, 30, 0].map((left) => colours[left])).toEqual([
+      "#22c55e",
+      "#eab308",
+      "#eab308",
+      "#f97316",
+      "#f97316",
+      "#ef4444",
+      "#ef4444",
+    ]);
+  });
+
+  it("draws the arc for the remaining fraction", () => {
+    openExam({ demo: session() });
+    seconds(75);
+    const circumference = 2 * Math.PI * 42;
+    expect(Number(arc().getAttribute("stroke-dashoffset"))).toBeCloseTo(circumference * 0.25);
+    expect(arc().style.transition).toBe("stroke-dashoffset 1s linear, stroke 0.5s linear");
+  });
+
+  it("holds while paused and drops the part-second on each pause and resume", () => {
+    openExam({ demo: session() });
+    act(() => vi.advanceTimersByTime(600));
+    press("Pause");
+    seconds(10);
+    expect(clock()).toBe("05:00");
+    expect(screen.getByText("Exam paused. Click the play button to resume.")).toBeTruthy();
+    expect(typingBox().disabled).toBe(true);
+    act(() => vi.advanceTimersByTime(600));
+    press("Resume");
+    act(() => vi.advanceTimersByTime(999));
+    expect(clock()).toBe("05:00");
+    act(() => vi.advanceTimersByTime(1));
+    expect(clock()).toBe("04:59");
+    expect(screen.queryByText("Exam paused. Click the play button to resume.")).toBeNull();
+  });
+
+  it("puts the focus back into the typing box after resuming", () => {
+    openExam({ demo: session() });
+    expect(document.activeElement).toBe(typingBox());
+    press("Pause");
+    act(() => pauseButton().focus());
+    press("Resume");
+    expect(typingBox().disabled).toBe(false);
+    act(() => vi.advanceTimersByTime(0));
+    expect(document.activeElement).toBe(typingBox());
+  });
+});
+
+describe("submission", () => {
+  it("submits once when the time runs out while the finish confirmation is open", () => {
+    openExam({ demo: session("English", 1) });
+    press("Finish Exam");
+    expect(screen.getByRole("alertdialog", { name: "Finish exam early?" })).toBeTruthy();
+    seconds(60);
+    expect(clock()).toBe("00:00");
+    expect(screen.getAllByRole("dialog", { name: "Exam Completed" })).toHaveLength(1);
+    // The confirmation stays below the completion dialog; confirming it now changes nothing.
+    act(() => fireEvent.click(screen.getByText("Yes, Finish Now")));
+    expect(screen.getAllByRole("dialog", { name: "Exam Completed" })).toHaveLength(1);
+    seconds(5);
+    expect(clock()).toBe("00:00");
+    press("OK");
+    expect(JSON.parse(screen.getByTestId("completed-state").textContent!).typedText).toBe("");
+  });
+
+  it("finishes while paused, keeping the banner and the remaining time", () => {
+    openExam({ demo: session() });
+    seconds(3);
+    press("Pause");
+    finishEarly();
+    const dialog = screen.getByRole("dialog", { name: "Exam Completed" });
+    expect(dialog.textContent).toContain("Demo Candidate's demo test has been submitted.");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "OK" }));
+    expect(screen.getByText("Exam paused. Click the play button to resume.")).toBeTruthy();
+    seconds(5);
+    expect(clock()).toBe("04:57");
+    expect(typingBox().disabled).toBe(true);
+  });
+
+  it("keeps the completion dialog open on Escape", () => {
+    openExam({ demo: session() });
+    finishEarly();
+    act(() => fireEvent.keyDown(document.activeElement!, { key: "Escape" }));
+    expect(screen.getByRole("dialog", { name: "Exam Completed" })).toBeTruthy();
+  });
+
+  it("hands the typed text over exactly as typed", () => {
+    const typed = "the  cat\nsat\n\non the  \n\tma";
+    openExam({ demo: session() });
+    type(typed);
+    finishEarly();
+    press("OK");
+    expect(JSON.parse(screen.getByTestId("completed-state").textContent!)).toEqual({
+      demo: session(),
+      typedText: typed,
+    });
+  });
+
+  it("leaves the finish confirmation on Cancel without submitting", () => {
+    openExam({ demo: session() });
+    press("Finish Exam");
+    press("Cancel");
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    seconds(1);
+    expect(clock()).toBe("04:59");
+  });
+});
+
+describe("blocked actions", () => {
+  it.each(["copy", "cut", "paste", "contextMenu"] as const)(
+    "prevents %s in the box, on the passage and in the header",
+    (name) => {
+      openExam({ demo: session() });
+      for (const target of [typingBox(), screen.getByText("c"), screen.getByText("Candidate")]) {
+        expect(fireEvent[name](target)).toBe(false);
+      }
+    },
+  );
+
+  it("keeps ordinary typing and line breaks", () => {
+    openExam({ demo: session() });
+    expect(fireEvent.keyDown(typingBox(), { key: "Enter" })).toBe(true);
+    expect(fireEvent.keyDown(typingBox(), { key: "Backspace" })).toBe(true);
+  });
+});
+
+describe("layout by language", () => {
+  it("shows the DevLys hint, placeholder and text size for Hindi", () => {
+    openExam({ demo: session("Hindi") }, { ...defaultSettings, hindi_font_size: 40 });
+    expect(
+      screen.getByText("Type in Devlys 010 — the question above shows the Devanagari target."),
+    ).toBeTruthy();
+    expect(typingBox().placeholder).toBe("Vkbi djsa ---");
+    expect(typingBox().style.fontSize).toBe("40px");
+    expect(typingBox().style.fontFamily).toContain("Devlys 010");
+  });
+
+  it("shows the header fields and no hint for English", () => {
+    openExam({ demo: session() }, { ...defaultSettings, english_font_size: 30 });
+    expect(screen.queryByText(/Type in Devlys 010/)).toBeNull();
+    expect(typingBox().placeholder).toBe("Start typing here...");
+    expect(typingBox().style.fontSize).toBe("30px");
+    expect(typingBox().getAttribute("spellcheck")).toBe("false");
+    expect(typingBox().getAttribute("autocorrect")).toBe("off");
+    expect(typingBox().getAttribute("autocapitalize")).toBe("off");
+    expect(screen.getByText("Demo Test — Demo Batch")).toBeTruthy();
+    expect(screen.getByText("(Roll No. 001)")).toBeTruthy();
+    expect(screen.getByText("English")).toBeTruthy();
+  });
+});

@@ -1,0 +1,262 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { render } from "@testing-library/react";
+import { PassageView } from "./PassageView";
+import { wordMarks } from "./passageMarks";
+
+// Counts how often a word works out its marks, that is how often a word is redrawn.
+vi.mock("./passageMarks", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./passageMarks")>();
+  return { ...actual, wordMarks: vi.fn(actual.wordMarks) };
+});
+
+const englishStyle = { fontSize: "24px" };
+const devlysStyle = { fontFamily: "'Devlys 010', 'Kruti Dev 010', sans-serif", fontSize: "36px" };
+
+function show(rawContent: string, typed: string, hindi = false) {
+  return render(
+    <PassageView
+      rawContent={rawContent}
+      typed={typed}
+      hindi={hindi}
+      devlysStyle={devlysStyle}
+      englishStyle={englishStyle}
+    />,
+  );
+}
+
+const letters = { right: "R", wrong: "W", struck: "S", untyped: "U", current: "C" } as const;
+
+// Each word as its marks, one letter per character, with "|" before the caret character.
+function markedWords(container: HTMLElement): string[] {
+  return [...container.querySelectorAll("[data-word]")].map((word) =>
+    [...word.children]
+      .map((char) => {
+        const mark = letters[char.getAttribute("data-mark") as keyof typeof letters];
+        return (char.hasAttribute("data-caret") ? "|" : "") + mark;
+      })
+      .join(""),
+  );
+}
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.mocked(wordMarks).mockClear();
+});
+
+describe("character marks", () => {
+  const passage = "the cat sat on";
+
+  it.each([
+    ["nothing typed", "", ["|CCC", "UUU", "UUU", "UU"]],
+    ["right after a typed blank", "the ", ["RRR", "|CCC", "UUU", "UU"]],
+    ["live word shorter than the word", "the c", ["RRR", "R|CC", "UUU", "UU"]],
+    ["live word as long as the word", "the cat", ["RRR", "RR|R", "UUU", "UU"]],
+    ["live word as long, last letter wrong", "the cax", ["RRR", "RR|W", "UUU", "UU"]],
+    ["live word longer than the word", "the catsss", ["RRR", "RR|R", "UUU", "UU"]],
+    ["letters compared by position", "teh ", ["RWW", "|CCC", "UUU", "UU"]],
+    ["incorrect word typed shorter", "the cx ", ["RRR", "RWU", "|CCC", "UU"]],
+    ["incorrect word typed longer", "the cxtle ", ["RRR", "RWR", "|CCC", "UU"]],
+    ["skipped word", "the sat ", ["RRR", "SSS", "RRR", "|CC"]],
+    ["every word passed", "the cat sat on ", ["RRR", "RRR", "RRR", "RR"]],
+    ["words typed past the end", "the cat sat on and more", ["RRR", "RRR", "RRR", "RR"]],
+  ])("%s", (_name, typed, expected) => {
+    const { container } = show(passage, typed);
+    expect(markedWords(container)).toEqual(expected);
+  });
+
+  it("draws no caret once every word is passed", () => {
+    const { container } = show(passage, "the cat sat on ");
+    expect(container.querySelector("[data-caret]")).toBeNull();
+  });
+
+  it("compares characters as code points, not UTF-16 units", () => {
+    const { container } = show("a\u{1F600}b x", "a\u{1F600}");
+    expect(markedWords(container)).toEqual(["RR|C", "U"]);
+    expect(container.querySelector("[data-caret]")?.textContent).toBe("b");
+  });
+
+  it("colours every mark as its own styled unit with the caret border on top", () => {
+    const { container } = show("ab cd ef gh ij kl", "ab cx gh i");
+    const classes = (mark: string) =>
+      container.querySelector(`[data-mark="${mark}"]`)?.getAttribute("class");
+    expect(classes("right")).toBe("text-green-600");
+    expect(classes("wrong")).toBe("bg-red-50 text-red-600");
+    expect(classes("struck")).toBe("text-amber-600 line-through");
+    expect(classes("untyped")).toBe("text-slate-400");
+    expect(container.querySelector("[data-caret]")?.getAttribute("class")).toBe(
+      "bg-blue-50 text-slate-700 underline animate-pulse border-l-2 border-solid border-blue-500",
+    );
+  });
+});
+
+describe("drawing the tokens", () => {
+  it("shows a whitespace-only passage as blanks and line breaks, without a caret", () => {
+    const { container } = show("  \n\n \t ", "abc ");
+    expect(container.querySelectorAll("[data-word]")).toHaveLength(0);
+    expect(container.querySelectorAll("br")).toHaveLength(2);
+    expect(container.querySelector("[data-caret]")).toBeNull();
+  });
+
+  it("draws carriage return and line feed line ends like line feeds alone", () => {
+    const crlf = show("one two\r\nthree\r\n\r\nfour", "one t").container.innerHTML;
+    const lf = show("one two\nthree\n\nfour", "one t").container.innerHTML;
+    // The carriage return is a blank just before the break, which text flow never shows.
+    expect(crlf.replaceAll(" <br>", "<br>")).toBe(lf);
+  });
+
+  it("shows several blanks, a tab or a no-break space as one ordinary gap", () => {
+    const { container } = show("a  b\tc\u00a0d", "");
+    const text = container.querySelector("[data-testid=passage-box] > div")!;
+    expect(text.textContent).toBe("a  b c d");
+    // Ordinary text flow collapses the run of blanks and lets the line wrap at every gap.
+    expect(text.className).not.toMatch(/whitespace-pre|whitespace-nowrap/);
+    expect(container.querySelectorAll("[data-word]")).toHaveLength(4);
+    for (const word of container.querySelectorAll("[data-word]")) {
+      expect(word.className).toBe("whitespace-nowrap");
+    }
+  });
+
+  it("uses the monospace list for English and the DevLys style for Hindi", () => {
+    const english = show("abc", "").container.querySelector<HTMLElement>(
+      "[data-testid=passage-box] > div",
+    )!;
+    expect(english.className).toContain("font-mono");
+    expect(english.style.fontSize).toBe("24px");
+    const hindi = show("Vkbi", "", true).container.querySelector<HTMLElement>(
+      "[data-testid=passage-box] > div",
+    )!;
+    expect(hindi.className).not.toContain("font-mono");
+    expect(hindi.style.fontFamily.replaceAll('"', "'")).toBe(devlysStyle.fontFamily);
+    expect(hindi.style.fontSize).toBe("36px");
+  });
+});
+
+describe("redrawing after a keystroke", () => {
+  it("redraws and touches only the words whose marks changed", async () => {
+    const passage = Array.from({ length: 600 }, (_, index) => `word${index}`).join(" ");
+    const typedWords = Array.from({ length: 300 }, (_, index) =>
+      index % 7 === 3 ? "wrong" : `word${index}`,
+    );
+    let typed = typedWords.join(" ") + " wo";
+    const view = show(passage, typed);
+    const wordElements = [...view.container.querySelectorAll("[data-word]")];
+
+    for (const key of ["r", "d", "3", "0", "0", " ", "w"]) {
+      const changed = new Set<Element>();
+      const observer = new MutationObserver((records) => {
+        for (const record of records) {
+          const node =
+            record.target instanceof Element ? record.target : record.target.parentElement;
+          const word = node?.closest("[data-word]");
+          if (word) changed.add(word);
+          else changed.add(node!);
+        }
+      });
+      observer.observe(view.container, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+        characterData: true,
+      });
+      typed += key;
+      vi.mocked(wordMarks).mockClear();
+      view.rerender(
+        <PassageView
+          rawContent={passage}
+          typed={typed}
+          hindi={false}
+          devlysStyle={devlysStyle}
+          englishStyle={englishStyle}
+        />,
+      );
+      await Promise.resolve();
+      observer.disconnect();
+      expect(vi.mocked(wordMarks).mock.calls.length).toBeLessThanOrEqual(2);
+      expect(changed.size).toBeLessThanOrEqual(2);
+      for (const element of changed) expect(wordElements).toContain(element);
+    }
+  });
+});
+
+describe("box height and scrolling", () => {
+  function lineHeightOf(pixels: string) {
+    const real = window.getComputedStyle;
+    vi.spyOn(window, "getComputedStyle").mockImplementation((element, pseudo) => {
+      const style = real(element, pseudo);
+      if ((element as HTMLElement).className.includes("leading-relaxed")) {
+        return { ...style, lineHeight: pixels } as CSSStyleDeclaration;
+      }
+      return style;
+    });
+  }
+
+  it("is five measured lines tall", () => {
+    lineHeightOf("39px");
+    const { getByTestId } = show("one two three", "");
+    expect(getByTestId("passage-box").style.height).toBe("195px");
+  });
+
+  it("keeps the default line height when the measurement is not a positive length", () => {
+    lineHeightOf("normal");
+    const { getByTestId } = show("one two three", "");
+    expect(getByTestId("passage-box").style.height).toBe("250px");
+  });
+
+  function trackScrolling() {
+    const calls: ScrollToOptions[] = [];
+    Object.defineProperty(HTMLElement.prototype, "scrollTo", {
+      configurable: true,
+      value(options: ScrollToOptions) {
+        calls.push(options);
+      },
+    });
+    return calls;
+  }
+
+  afterEach(() => {
+    delete (HTMLElement.prototype as { scrollTo?: unknown }).scrollTo;
+  });
+
+  it("centres the caret's line, measured from the top of the content", () => {
+    lineHeightOf("39px");
+    const calls = trackScrolling();
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      // The content has scrolled 100 px up; the caret stands on its sixth line.
+      const top = this.hasAttribute("data-caret") ? 5 * 39 - 100 : -100;
+      return { top } as DOMRect;
+    });
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(195);
+    show("one two three", "one ");
+    expect(calls.at(-1)).toEqual({ top: 5 * 39 - 195 / 2 + 39 / 2, behavior: "smooth" });
+  });
+
+  it("never scrolls a passage without words", () => {
+    const calls = trackScrolling();
+    const view = show(" \n \n", "");
+    view.rerender(
+      <PassageView
+        rawContent={" \n \n"}
+        typed="abc"
+        hindi={false}
+        devlysStyle={devlysStyle}
+        englishStyle={englishStyle}
+      />,
+    );
+    expect(calls).toEqual([]);
+  });
+
+  it("keeps the last character as the scroll target once every word is passed", () => {
+    const calls = trackScrolling();
+    const tops = new Map<string, number>();
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return { top: tops.get(this.textContent ?? "") ?? 0 } as DOMRect;
+    });
+    tops.set("z", 400);
+    show("a b c z", "a b c z ");
+    expect(calls.at(-1)?.top).toBe(400 - 0 / 2 + 50 / 2);
+  });
+});
