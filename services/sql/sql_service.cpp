@@ -1,12 +1,170 @@
 #include "services/sql/sql_service.h"
 
+#include <sqlite3.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "services/sql/connection_registry.h"
+#include "shell/service_host.h"
+
 namespace vornik::services::sql {
 
 namespace {
 
+using shell::CommandAnswer;
+using shell::CommandOutcome;
+using shell::Json;
+
+struct Statement {
+  std::string db;
+  std::string query;
+  Json values;
+};
+
+Result<std::string> textArgument(const Json& args, const char* key, const char* command) {
+  if (args.is_object()) {
+    const auto found = args.find(key);
+    if (found != args.end() && found->is_string()) return found->get<std::string>();
+  }
+  return fail(std::string("invalid arguments of sql ") + command + ": " + key + " must be a text");
+}
+
+Result<Statement> statementArguments(const Json& args, const char* command) {
+  auto db = textArgument(args, "db", command);
+  if (!db) return db.failure();
+  auto query = textArgument(args, "query", command);
+  if (!query) return query.failure();
+  Json values = Json::array();
+  if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
+    if (!found->is_array()) {
+      return fail(std::string("invalid arguments of sql ") + command + ": values must be a list");
+    }
+    values = *found;
+  }
+  return Statement{std::move(db).value(), std::move(query).value(), std::move(values)};
+}
+
+Result<std::vector<std::string>> preloadList(const Json& settings) {
+  std::vector<std::string> names;
+  if (settings.is_null()) return names;
+  const auto invalid = fail("invalid sql settings: preload must be a list of database names");
+  if (!settings.is_object()) return invalid;
+  const auto preload = settings.find("preload");
+  if (preload == settings.end() || preload->is_null()) return names;
+  if (!preload->is_array()) return invalid;
+  for (const auto& name : *preload) {
+    if (!name.is_string()) return invalid;
+    names.push_back(name.get<std::string>());
+  }
+  return names;
+}
+
+// The shell's Json keeps object keys sorted, so rows reach the page with their columns in
+// name order; the row objects themselves are built in column order.
+CommandAnswer rowsAnswer(const Rows& rows) { return Json(rows); }
+
+// Replies exactly once with what `work` gives, or with the text of anything it throws.
+template <class Work>
+void answer(const shell::Reply& reply, Work&& work) {
+  CommandOutcome outcome = fail("sql command failed");
+  try {
+    outcome = work();
+  } catch (const std::exception& error) {
+    outcome = fail(std::string("sql command failed: ") + error.what());
+  } catch (...) {
+  }
+  reply(std::move(outcome));
+}
+
 class SqlService final : public shell::HostService {
  public:
   SqlService() : HostService("sql") {}
+
+  Result<void> setup(const Json& settings, shell::ServiceHost& host) override {
+    setHost(host);
+    if (sqlite3_threadsafe() == 0) {
+      return fail("the SQLite library was built without thread safety");
+    }
+    auto preload = preloadList(settings);
+    if (!preload) return preload.failure();
+    registry_ = std::make_shared<ConnectionRegistry>(host.configDir());
+    for (const auto& name : *preload) {
+      if (auto loaded = registry_->load(name); !loaded) return loaded;
+    }
+    addCommands();
+    return {};
+  }
+
+  void exit() override {
+    if (registry_) registry_->stop();
+  }
+
+ private:
+  void addCommands() {
+    auto registry = registry_;
+    addCommand("load", [registry](shell::CommandRequest request, shell::Reply reply) {
+      answer(reply, [&]() -> CommandOutcome {
+        auto db = textArgument(request.args, "db", "load");
+        if (!db) return db.failure();
+        if (auto loaded = registry->load(*db); !loaded) return loaded.failure();
+        return CommandAnswer(Json(*db));
+      });
+    });
+
+    addCommand("execute", [registry](shell::CommandRequest request, shell::Reply reply) {
+      runStatement(
+          *registry, request.args, "execute", std::move(reply),
+          [](Database& database, const Statement& statement) -> CommandOutcome {
+            auto written = database.execute(statement.query, statement.values);
+            if (!written) return written.failure();
+            return CommandAnswer(Json::array({written->rowsAffected, written->lastInsertId}));
+          });
+    });
+
+    addCommand("select", [registry](shell::CommandRequest request, shell::Reply reply) {
+      runStatement(*registry, request.args, "select", std::move(reply),
+                   [](Database& database, const Statement& statement) -> CommandOutcome {
+                     auto rows = database.select(statement.query, statement.values);
+                     if (!rows) return rows.failure();
+                     return rowsAnswer(*rows);
+                   });
+    });
+
+    addCommand("close", [registry](shell::CommandRequest request, shell::Reply reply) {
+      answer(reply, [&]() -> CommandOutcome {
+        const auto db = request.args.is_object() ? request.args.find("db") : request.args.end();
+        if (db == request.args.end() || db->is_null()) {
+          registry->closeAll();
+        } else if (!db->is_string()) {
+          return fail("invalid arguments of sql close: db must be a text");
+        } else if (auto closed = registry->close(db->get<std::string>()); !closed) {
+          return closed.failure();
+        }
+        return CommandAnswer(Json(true));
+      });
+    });
+  }
+
+  // Parses a statement command and runs it on its database's worker, which replies.
+  template <class Run>
+  static void runStatement(ConnectionRegistry& registry, const Json& args, const char* command,
+                           shell::Reply reply, Run run) {
+    auto statement = statementArguments(args, command);
+    if (!statement) {
+      reply(statement.failure());
+      return;
+    }
+    const auto db = statement->db;
+    Connection::Task task = [statement = std::move(statement).value(), reply,
+                             run](Database& database) {
+      answer(reply, [&] { return run(database, statement); });
+    };
+    if (auto queued = registry.run(db, std::move(task)); !queued) reply(queued.failure());
+  }
+
+  std::shared_ptr<ConnectionRegistry> registry_;
 };
 
 }  // namespace
