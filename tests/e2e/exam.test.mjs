@@ -1,0 +1,147 @@
+// The exam road in the real window: load an English paper from a .txt file on "/demo", start the
+// test, type with one wrong and one skipped word, check the marks and the caret, finish early
+// and land on "/completed" with the typed text.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { before, test } from 'node:test';
+import { Keys, launchApp, waitUntil } from './lib/harness.mjs';
+
+const passage = 'alpha beta gamma delta\r\nepsilon zeta eta theta iota kappa';
+// "betx" is wrong for "beta"; "delta" skips "gamma"; "ze" is the word being typed.
+const typed = 'alpha betx delta\nepsilon ze';
+
+// The harness closes the application when the file ends.
+let app;
+before(async () => {
+  app = await launchApp();
+});
+
+// Waits for an element whose text is exactly `text` (within `selector`) and returns it.
+function waitForText(selector, text, timeoutMs = 10000) {
+  return waitUntil(
+    async () => {
+      for (const element of await app.findAll(selector)) {
+        if ((await element.text()) === text) return element;
+      }
+      return null;
+    },
+    { timeoutMs, what: `${selector} showing "${text}"` },
+  );
+}
+
+const path = () => app.execute('return location.pathname');
+
+// The computed look of every passage character, word by word, with the colours the page
+// computes for the mark colours as they are written in the stylesheet.
+function passageLook() {
+  return app.execute(`
+    const computed = (colour, property = 'color') => {
+      const probe = document.createElement('span');
+      probe.style[property] = colour;
+      document.body.append(probe);
+      const value = getComputedStyle(probe)[property];
+      probe.remove();
+      return value;
+    };
+    const colours = {
+      right: computed('oklch(62.7% 0.194 149.214)'),
+      wrong: computed('oklch(57.7% 0.245 27.325)'),
+      struck: computed('oklch(66.6% 0.179 58.318)'),
+      untyped: computed('oklch(70.4% 0.04 256.788)'),
+      current: computed('oklch(37.2% 0.044 257.287)'),
+      caret: computed('oklch(62.3% 0.214 259.815)'),
+    };
+    const name = (colour) => Object.keys(colours).find((key) => colours[key] === colour) ?? colour;
+    const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
+    return [...document.querySelectorAll('[data-word]')].map((word) =>
+      [...word.children].map((char) => {
+        const style = getComputedStyle(char);
+        const rect = char.getBoundingClientRect();
+        return {
+          char: char.textContent,
+          colour: name(style.color),
+          struck: style.textDecorationLine.includes('line-through'),
+          underlined: style.textDecorationLine.includes('underline'),
+          caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
+            ? { colour: name(style.borderLeftColor), animation: style.animationName }
+            : null,
+          visible: rect.top >= box.top && rect.bottom <= box.bottom && rect.width > 0,
+        };
+      }),
+    );
+  `);
+}
+
+test('loads a paper, runs the test and hands the typed text to the completion screen', async () => {
+  const paperFile = join(app.profile.root, 'Greek letters.txt');
+  await writeFile(paperFile, Buffer.from(passage, 'latin1'));
+
+  await app.navigate('/demo');
+  await waitForText('body *', 'Sample paper - Indian Constitution');
+  await (await app.waitFor('input[type=file]')).type(paperFile);
+  await waitForText('[role=alert] span', 'English demo paper loaded: Greek letters');
+  const caption = await app.execute(
+    'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.textContent',
+  );
+  assert.equal(caption, `Greek letters · ${passage.length} characters`);
+
+  await (await waitForText('button', 'Start test')).click();
+  const dialog = await app.waitFor('[role=alertdialog]');
+  assert.equal(await (await app.find('[role=alertdialog] h2')).text(), 'Start the demo test?');
+  for (const button of await app.findAll('[role=alertdialog] button')) {
+    if ((await button.text()) === 'Start test') await button.click();
+  }
+  assert.ok(dialog);
+  await waitUntil(async () => (await path()) === '/exam', { what: 'the exam screen' });
+
+  const box = await app.waitFor('textarea');
+  assert.equal(await app.execute('return document.activeElement === document.querySelector("textarea")'), true);
+  const [firstLine, secondLine] = typed.split('\n');
+  await box.type(firstLine + Keys.Enter + secondLine);
+  assert.equal(await box.property('value'), typed);
+
+  const look = await waitUntil(async () => {
+    const words = await passageLook();
+    return words[5]?.[1]?.colour === 'right' ? words : null;
+  }, { what: 'the marks of the typed text' });
+  const colours = look.map((word) => word.map((char) => char.colour).join(' '));
+  assert.deepEqual(colours.slice(0, 7), [
+    'right right right right right',
+    'right right right wrong',
+    'struck struck struck struck struck',
+    'right right right right right',
+    'right right right right right right right',
+    'right right current current',
+    'untyped untyped untyped',
+  ]);
+  assert.ok(look[2].every((char) => char.struck), 'the skipped word is struck through');
+  assert.ok(look[5].slice(2).every((char) => char.underlined), 'the rest of the current word is underlined');
+
+  const carets = look.flat().filter((char) => char.caret);
+  assert.deepEqual(carets.map(({ char, caret }) => ({ char, ...caret })), [
+    { char: 't', colour: 'caret', animation: 'pulse' },
+  ]);
+  assert.ok(carets[0].visible, 'the caret stands inside the visible passage box');
+
+  const boxHeight = await app.execute(
+    'return document.querySelector("[data-testid=passage-box]").getBoundingClientRect().height',
+  );
+  assert.equal(boxHeight, 5 * 24 * 1.625);
+
+  await (await waitForText('button', 'Finish Exam')).click();
+  await waitForText('[role=alertdialog] h2', 'Finish exam early?');
+  await (await waitForText('[role=alertdialog] button', 'Yes, Finish Now')).click();
+  await waitForText('[role=dialog] h2', 'Exam Completed');
+  const focused = await app.execute('return document.activeElement?.textContent');
+  assert.equal(focused, 'OK');
+  await (await waitForText('[role=dialog] button', 'OK')).click();
+
+  await waitUntil(async () => (await path()) === '/completed', { what: 'the completion screen' });
+  const state = await app.execute('return history.state?.usr');
+  assert.equal(state.typedText, typed);
+  assert.equal(state.demo.content, passage);
+  assert.equal(state.demo.paperName, 'Greek letters');
+  assert.equal(state.demo.minutes, 5);
+  assert.equal(state.demo.candidate.language, 'English');
+});
