@@ -9,7 +9,10 @@
     if (!bridge) return Promise.reject("The host bridge is not available.");
     return fetch("vornik://localhost/.ipc/" + encodeURIComponent("plugin:dialog|message"), {
       method: "POST",
-      headers: { "Content-Type": "application/json", "X-Vornik-Key": bridge.key },
+      headers: {
+        "Content-Type": "application/json",
+        "X-Vornik-Key": bridge.key,
+      },
       body: JSON.stringify(args),
     }).then(function (response) {
       if (!response.ok) {

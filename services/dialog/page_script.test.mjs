@@ -9,7 +9,9 @@ const { JSDOM } = require("jsdom");
 const script = readFileSync(new URL("./page_script.js", import.meta.url), "utf8");
 
 function pageWith(answer) {
-  const dom = new JSDOM("<!doctype html><p>exam</p>", { runScripts: "outside-only" });
+  const dom = new JSDOM("<!doctype html><p>exam</p>", {
+    runScripts: "outside-only",
+  });
   const { window } = dom;
   const sent = [];
   window.__VORNIK_IPC__ = { key: "k".repeat(32), wake: null };
@@ -22,9 +24,13 @@ function pageWith(answer) {
 }
 
 const refused = () =>
-  new Response("Command plugin:dialog|message not allowed by ACL", { status: 400 });
+  new Response("Command plugin:dialog|message not allowed by ACL", {
+    status: 400,
+  });
 const json = (value) =>
-  new Response(JSON.stringify(value), { headers: { "Content-Type": "application/json" } });
+  new Response(JSON.stringify(value), {
+    headers: { "Content-Type": "application/json" },
+  });
 
 test("alert returns at once, sends the message command and ignores its refusal", async () => {
   const { window, sent } = pageWith(refused);
@@ -49,7 +55,10 @@ test("confirm asks with OkCancel and yields whether the answer was Ok", async ()
   assert.equal(await window.confirm("Submit the test?"), true);
   reply = "Cancel";
   assert.equal(await window.confirm(42), false);
-  assert.deepEqual(sent[0].body, { message: "Submit the test?", buttons: "OkCancel" });
+  assert.deepEqual(sent[0].body, {
+    message: "Submit the test?",
+    buttons: "OkCancel",
+  });
   assert.deepEqual(sent[1].body, { message: "42", buttons: "OkCancel" });
 });
 

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "services/opener/opener_service.h"
+#include "services/opener/url_scope.h"
+
+namespace vornik::services::opener {
+namespace {
+
+using shell::Json;
+
+TEST(Glob, StarMatchesAnyRunAndTheRestIsLiteral) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  } cases[] = {
+      {"http://*", "http://", true},
+      {"http://*", "http://exam.example/a?b=c", true},
+      {"http://*", "https://exam.example", false},
+      {"http://*", "xhttp://exam.example", false},
+      {"*.pdf", "a.pdf", true},
+      {"*.pdf", "a.pdf.exe", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"a?c", "abc", false},
+      {"", "", true},
+      {"*", "", true},
+  };
+  for (const auto& entry : cases) {
+    EXPECT_EQ(globMatches(entry.pattern, entry.text), entry.matches)
+        << entry.pattern << " ~ " << entry.text;
+  }
+}
+
+TEST(UrlScope, AllowsOnlyMailTelephoneAndWebAddresses) {
+  const struct {
+    std::string url;
+    bool allowed;
+  } cases[] = {
+      {"https://vornik.example/help", true},
+      {"http://vornik.example", true},
+      {"HTTPS://vornik.example/Path", true},
+      {"mailto:exams@vornik.example?subject=Demo%20test", true},
+      {"tel:+911234567890", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"ftp://vornik.example", false},
+      {"vornik://localhost/", false},
+      {"https:vornik.example", false},
+      {"https://vornik.example/a b", false},
+      {"https://vornik.example/\n--new-window", false},
+      {" https://vornik.example", false},
+      {"/relative", false},
+      {"", false},
+  };
+  for (const auto& entry : cases) {
+    const auto checked = checkUrl(entry.url, defaultUrlPatterns());
+    EXPECT_EQ(checked.ok(), entry.allowed) << entry.url;
+    if (!entry.allowed) {
+      EXPECT_EQ(checked.error(), "not allowed to open URL: " + entry.url);
+    }
+  }
+}
+
+class OpenerServiceTest : public ::testing::Test {
+ protected:
+  shell::CommandOutcome call(const std::string& command, Json args) {
+    shell::CommandRequest request;
+    request.args = std::move(args);
+    std::optional<shell::CommandOutcome> answer;
+    (*service->findCommand(command))(std::move(request), [&](shell::CommandOutcome outcome) {
+      EXPECT_FALSE(answer) << "answered twice";
+      answer.emplace(std::move(outcome));
+    });
+    return answer.value_or(fail("no answer"));
+  }
+
+  std::vector<std::string> opened, revealed;
+  Result<void> desktopAnswer;
+  std::unique_ptr<shell::HostService> service = makeOpenerService({[this](const std::string& url) {
+                                                                     opened.push_back(url);
+                                                                     return desktopAnswer;
+                                                                   },
+                                                                   [this](const std::string& path) {
+                                                                     revealed.push_back(path);
+                                                                     return desktopAnswer;
+                                                                   }});
+};
+
+TEST_F(OpenerServiceTest, OpensAnAllowedUrlAndNothingElse) {
+  EXPECT_TRUE(call("open_url", {{"url", "https://vornik.example/"}}));
+  EXPECT_EQ(call("open_url", {{"url", "file:///etc/passwd"}}).error(),
+            "not allowed to open URL: file:///etc/passwd");
+  EXPECT_EQ(call("open_url", Json::object()).error(), "missing the url to open");
+  EXPECT_EQ(call("open_url", {{"url", "https://vornik.example/"}, {"with", "firefox"}}).error(),
+            "opening a URL with a chosen program is not supported by this application");
+  EXPECT_EQ(opened, std::vector<std::string>{"https://vornik.example/"});
+}
+
+TEST_F(OpenerServiceTest, PassesOnTheDesktopsFailure) {
+  desktopAnswer = fail("cannot open tel:1: no handler");
+  EXPECT_EQ(call("open_url", {{"url", "tel:1"}}).error(), "cannot open tel:1: no handler");
+}
+
+TEST_F(OpenerServiceTest, RevealsAnExistingAbsolutePath) {
+  const auto folder = std::filesystem::temp_directory_path().string();
+  EXPECT_TRUE(call("reveal_item_in_dir", {{"path", folder + "/."}}));
+  EXPECT_EQ(call("reveal_item_in_dir", {{"path", "relative/x.pdf"}}).error(),
+            "cannot reveal relative/x.pdf: the path must be absolute");
+  EXPECT_EQ(call("reveal_item_in_dir", {{"path", "/nonexistent/x.pdf"}}).error(),
+            "cannot reveal /nonexistent/x.pdf: No such file or directory");
+  EXPECT_EQ(revealed, std::vector<std::string>{
+                          std::filesystem::path(folder + "/.").lexically_normal().string()});
+}
+
+TEST_F(OpenerServiceTest, CarriesTheLinkClickScript) {
+  EXPECT_NE(service->pageScript().find("plugin:opener|open_url"), std::string::npos);
+  EXPECT_EQ(call("open_path", {{"path", "/"}}).error(),
+            "the opener command open_path is not supported by this application");
+}
+
+}  // namespace
+}  // namespace vornik::services::opener
