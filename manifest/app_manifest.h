@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -8,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "manifest/acl.h"
+#include "manifest/acl_tables.h"
 #include "manifest/command_check.h"
+#include "manifest/url.h"
+#include "manifest/version.h"
 #include "shell/embedded_files.h"
 
 namespace vornik::manifest {
 
 using Json = nlohmann::json;
 
+// One window. The defaults are the shell's; the manifest sets only what Part 2.101 names.
 struct WindowDefinition {
   std::string label = "main";
   bool create = true;
@@ -30,12 +36,6 @@ struct WindowDefinition {
   bool transparent = false, alwaysOnTop = false, alwaysOnBottom = false;
   bool visibleOnAllWorkspaces = false, contentProtected = false, skipTaskbar = false;
   bool shadow = true, dragDropEnabled = true;
-};
-
-struct SemanticVersion {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string preRelease, buildMetadata;
-  bool operator==(const SemanticVersion&) const = default;
 };
 
 struct PackageInfo {
@@ -61,22 +61,45 @@ struct ServiceSettings {
   }
 };
 
+// Nothing is set: no content-security policy, no extra response headers, no asset scope.
+struct SecuritySettings {
+  std::optional<std::string> contentSecurityPolicy;
+  std::map<std::string, std::string> headers;
+  std::vector<std::string> assetProtocolScope;
+};
+
+// The permission half (Part 2.102). The manifests and the grants are the tables the build
+// generated; `grants` is their owning copy, from which the command check was made.
+struct Permissions {
+  const acl::AclTables* tables = nullptr;
+  acl::ResolvedGrants grants;
+
+  // The global scope of a service as JSON: {"allow": [...], "deny": [...]}, or null.
+  Json globalScopeFor(const std::string& service) const;
+};
+
 struct AppManifest {
   std::string productName;
   std::string version;
   std::string identifier;
-  std::string devUrl;        // parsed and checked at build, never contacted
-  std::string frontendDist;  // where the build took the front end from
+  std::string devUrl;                    // parsed and checked at build, never contacted
+  Url devAddress;                        // devUrl, parsed
+  std::string frontendDist;              // where the build took the front end from
+  std::filesystem::path frontendFolder;  // frontendDist as a path; not used at run time
   std::vector<WindowDefinition> windows;
+  SecuritySettings security;
   std::vector<std::string> bundleIcons;
   ServiceSettings services;
   shell::EmbeddedFiles embeddedFiles;
   std::optional<RgbaImage> defaultWindowIcon;
   PackageInfo package;
+  Permissions permissions;
   std::shared_ptr<const CommandCheck> commandCheck;
 };
 
-// Builds the whole manifest. Any failure inside is fatal for the process (see the host start-up).
+// Builds the whole manifest. Any failure inside is fatal for the process (see the host
+// start-up): it throws FatalManifestError (manifest/fatal.h), whose text names the source
+// position src/lib:42:14.
 AppManifest buildManifest(shell::EmbeddedFiles files);
 
 // The manifest thread's whole body.

@@ -1,0 +1,156 @@
+// The configuration half of the manifest (Part 2.101) as buildManifest makes it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "manifest/app_manifest.h"
+#include "manifest/base64.h"
+#include "manifest/grant_check.h"
+#include "manifest/window_icon.h"
+
+namespace vornik::manifest {
+namespace {
+
+using ::testing::ElementsAre;
+
+const AppManifest& manifest() {
+  static const AppManifest built = [] {
+    static const std::uint8_t kBytes[] = {1, 2, 3};
+    return manifestThreadBody(shell::EmbeddedFiles({{"/index.html", kBytes}}));
+  }();
+  return built;
+}
+
+TEST(Configuration, Identity) {
+  EXPECT_EQ(manifest().productName, "Vornik Demo");
+  EXPECT_EQ(manifest().version, "0.2.0");
+  EXPECT_EQ(manifest().identifier, "com.vornik.demo");
+}
+
+TEST(Configuration, PackageRecordWithTheVersionParsed) {
+  const auto& package = manifest().package;
+  EXPECT_EQ(package.name, "Vornik Demo");
+  EXPECT_EQ(package.version, (SemanticVersion{0, 2, 0, "", ""}));
+  EXPECT_EQ(package.description, "Vornik Demo: try the typing test");
+  EXPECT_EQ(package.buildPackageName, "vornik-demo");
+  EXPECT_FALSE(package.authors.empty());
+}
+
+TEST(Configuration, BuildLocations) {
+  EXPECT_EQ(manifest().devUrl, "http://localhost:1420/");
+  EXPECT_EQ(manifest().devAddress.scheme, "http");
+  EXPECT_EQ(manifest().devAddress.host, "localhost");
+  EXPECT_EQ(manifest().devAddress.port, std::optional<std::uint16_t>(1420));
+  EXPECT_EQ(manifest().devAddress.path, "/");
+  EXPECT_EQ(manifest().frontendDist, "../dist");
+  EXPECT_EQ(manifest().frontendFolder, std::filesystem::path("../dist"));
+}
+
+TEST(Configuration, TheOneWindowDefinition) {
+  ASSERT_EQ(manifest().windows.size(), 1u);
+  const auto& w = manifest().windows[0];
+  EXPECT_EQ(w.label, "main");
+  EXPECT_TRUE(w.create);
+  EXPECT_EQ(w.url, "index.html");
+  EXPECT_EQ(w.title, "Vornik Demo");
+  EXPECT_EQ(w.width, 1280.0);
+  EXPECT_EQ(w.height, 800.0);
+  EXPECT_EQ(w.minWidth, std::optional<double>(1024.0));
+  EXPECT_EQ(w.minHeight, std::optional<double>(700.0));
+  EXPECT_TRUE(w.center);
+  EXPECT_FALSE(w.x.has_value());
+  EXPECT_FALSE(w.y.has_value());
+  EXPECT_FALSE(w.maxWidth.has_value());
+  EXPECT_FALSE(w.maxHeight.has_value());
+  // The shell's defaults for everything else.
+  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable);
+  EXPECT_FALSE(w.fullscreen || w.maximized);
+  EXPECT_TRUE(w.focus && w.focusable && w.visible && w.decorations);
+  EXPECT_FALSE(w.transparent || w.alwaysOnTop || w.alwaysOnBottom);
+  EXPECT_FALSE(w.visibleOnAllWorkspaces || w.contentProtected || w.skipTaskbar);
+  EXPECT_TRUE(w.shadow && w.dragDropEnabled);
+}
+
+TEST(Configuration, NothingSetForSecurity) {
+  EXPECT_FALSE(manifest().security.contentSecurityPolicy.has_value());
+  EXPECT_TRUE(manifest().security.headers.empty());
+  EXPECT_TRUE(manifest().security.assetProtocolScope.empty());
+}
+
+TEST(Configuration, BundleIconsInOrder) {
+  EXPECT_THAT(manifest().bundleIcons,
+              ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                          "icons/icon.icns", "icons/icon.ico"));
+}
+
+TEST(Configuration, OnlySqlAndUpdaterHaveSettings) {
+  const auto& services = manifest().services;
+  std::vector<std::string> names;
+  for (const auto& [name, section] : services.sections) names.push_back(name);
+  EXPECT_THAT(names, ElementsAre("sql", "updater"));
+  for (const char* other : {"process", "dialog", "fs", "opener", "app", "", "SQL", "updater "}) {
+    EXPECT_TRUE(services.sectionFor(other).is_null()) << other;
+  }
+  EXPECT_EQ(services.sectionFor("sql"), Json::parse(R"({"preload": ["sqlite:typingtest.db"]})"));
+}
+
+TEST(Configuration, UpdaterSettings) {
+  const Json& updater = manifest().services.sectionFor("updater");
+  ASSERT_TRUE(updater.is_object());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : updater.items()) keys.push_back(key);
+  EXPECT_THAT(keys, ElementsAre("endpoints", "pubkey", "windows"));  // no other updater keys
+
+  ASSERT_EQ(updater["endpoints"].size(), 1u);
+  EXPECT_EQ(updater["endpoints"][0], "https://" VORNIK_UPDATE_HOST_FOR_TEST
+                                     "/api/v1/update/demo/{{target}}/{{arch}}/{{current_version}}");
+  EXPECT_EQ(updater["windows"], Json::parse(R"({"installMode": "passive"})"));
+
+  // The Base64 of the whole minisign public-key file the build was configured with.
+  std::ifstream file(VORNIK_UPDATE_PUBKEY_PATH, std::ios::binary);
+  ASSERT_TRUE(file.good());
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_TRUE(text.starts_with("untrusted comment: minisign public key")) << text;
+  EXPECT_EQ(updater["pubkey"], base64Encode(text));
+}
+
+TEST(Configuration, EmbeddedFilesMovedIn) {
+  EXPECT_EQ(manifest().embeddedFiles.size(), 1u);
+  EXPECT_TRUE(manifest().embeddedFiles.find("/index.html").has_value());
+}
+
+TEST(Configuration, DefaultWindowIconFollowsTheBuiltInResource) {
+  const auto expected = effectiveIconSize(systemIconSize());
+  if (applicationIconResource().empty()) {
+    EXPECT_FALSE(manifest().defaultWindowIcon.has_value());
+  } else {
+    ASSERT_TRUE(manifest().defaultWindowIcon.has_value());
+    EXPECT_EQ(manifest().defaultWindowIcon->width, static_cast<std::uint32_t>(expected.width));
+    EXPECT_EQ(manifest().defaultWindowIcon->height, static_cast<std::uint32_t>(expected.height));
+  }
+}
+
+TEST(Configuration, PermissionHalf) {
+  const auto& permissions = manifest().permissions;
+  EXPECT_EQ(permissions.tables, &acl::generatedAcl());
+  EXPECT_EQ(permissions.tables->manifests.size(), 16u);
+  EXPECT_EQ(permissions.grants.allowed.size(), 112u);
+  EXPECT_EQ(permissions.globalScopeFor("opener"),
+            Json::parse(R"({"allow": [{"url": "mailto:*"}, {"url": "tel:*"},
+                                      {"url": "http://*"}, {"url": "https://*"}],
+                            "deny": []})"));
+  EXPECT_TRUE(permissions.globalScopeFor("fs").is_null());
+
+  ASSERT_NE(manifest().commandCheck, nullptr);
+  const auto* check = dynamic_cast<const GrantCheck*>(manifest().commandCheck.get());
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->compiledPatterns(), 115u);
+  EXPECT_TRUE(check->check({"plugin:sql|select", "main", "main", "vornik://localhost", true}).ok());
+  EXPECT_FALSE(
+      check->check({"plugin:process|exit", "main", "main", "vornik://localhost", true}).ok());
+}
+
+}  // namespace
+}  // namespace vornik::manifest

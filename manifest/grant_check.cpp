@@ -1,0 +1,99 @@
+#include "manifest/grant_check.h"
+
+namespace vornik::manifest {
+
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+Failure notAllowed(std::string_view command) {
+  std::string text = "Command ";
+  text += command;
+  text += " not allowed by ACL";
+  return fail(std::move(text));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const GrantCheck>> GrantCheck::create(const acl::ResolvedGrants& grants,
+                                                             std::string servedOrigin) {
+  std::shared_ptr<GrantCheck> check(new GrantCheck());
+  check->servedOrigin_ = std::move(servedOrigin);
+
+  const auto compileAll = [&check](const std::vector<std::string>& patterns,
+                                   std::vector<GlobPattern>& into) -> Result<void> {
+    into.reserve(patterns.size());
+    for (const auto& pattern : patterns) {
+      auto compiled = GlobPattern::compile(pattern);
+      if (!compiled) return compiled.failure();
+      into.push_back(std::move(compiled).value());
+      ++check->compiledPatterns_;
+    }
+    return {};
+  };
+  const auto fill = [&](const std::map<std::string, std::vector<acl::CommandGrant>>& from,
+                        Table& into) -> Result<void> {
+    into.reserve(from.size());
+    for (const auto& [key, sourceRecords] : from) {
+      auto& records = into[key];
+      records.reserve(sourceRecords.size());
+      for (const auto& grant : sourceRecords) {
+        Record record;
+        if (auto done = compileAll(grant.windows, record.windows); !done) return done;
+        if (auto done = compileAll(grant.webviews, record.webviews); !done) return done;
+        record.remote = grant.context.remote;
+        if (record.remote) {
+          auto origin = GlobPattern::compile(grant.context.remoteUrl);
+          if (!origin) return origin.failure();
+          record.remoteOrigin = std::move(origin).value();
+          ++check->compiledPatterns_;
+        }
+        records.push_back(std::move(record));
+      }
+    }
+    return {};
+  };
+  if (auto done = fill(grants.allowed, check->allowed_); !done) return done.failure();
+  if (auto done = fill(grants.denied, check->denied_); !done) return done.failure();
+  return std::shared_ptr<const GrantCheck>(std::move(check));
+}
+
+bool GrantCheck::anyMatches(const Table& table, const CheckInput& input, bool local) {
+  const auto found = table.find(input.command);
+  if (found == table.end()) return false;
+  for (const auto& record : found->second) {
+    const bool context =
+        local ? !record.remote : record.remote && record.remoteOrigin->matches(input.origin);
+    if (!context) continue;
+    for (const auto& pattern : record.webviews) {
+      if (pattern.matches(input.webview)) return true;
+    }
+    for (const auto& pattern : record.windows) {
+      if (pattern.matches(input.window)) return true;
+    }
+  }
+  return false;
+}
+
+Result<void> GrantCheck::check(const CheckInput& input) const {
+  if (input.command == kChannelFetchCommand) return {};
+  const bool local = input.localOrigin && input.origin == servedOrigin_;
+
+  // Not a service command: the host's own handler answers it ("not found"), for own pages.
+  if (!input.command.starts_with(kPluginPrefix)) {
+    if (local) return {};
+    return notAllowed(input.command);
+  }
+
+  bool denied = false;
+  bool allowed = false;
+  {
+    const std::lock_guard lock(mutex_);
+    denied = anyMatches(denied_, input, local);
+    if (!denied) allowed = anyMatches(allowed_, input, local);
+  }
+  if (denied || !allowed) return notAllowed(input.command);
+  return {};
+}
+
+}  // namespace vornik::manifest
