@@ -1,0 +1,126 @@
+// Child processes of the end-to-end harness: every one is tracked by its id and ended when the
+// test file finishes, fails, or is interrupted, so no Xvfb, driver or application outlives a run.
+import { execFile, spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+
+const tracked = new Set();
+
+// With setpriv the kernel kills our children if this process dies without running any handler.
+const deathSignal = existsSync("/usr/bin/setpriv")
+  ? ["/usr/bin/setpriv", "--pdeathsig", "KILL", "--"]
+  : [];
+
+// Starts a program in a process group of its own (so its children can be ended with it) and
+// tracks it. Piped stdout and stderr collect as text in `entry.stdout` and `entry.stderr`.
+export function startProcess(command, args, { env, stdio = ["ignore", "pipe", "pipe"] } = {}) {
+  const full = [...deathSignal, command, ...args];
+  const child = spawn(full[0], full.slice(1), { env, stdio, detached: true });
+  const entry = { child, stdout: "", stderr: "", exited: null };
+  entry.exited = new Promise((resolve) => {
+    child.once("error", (error) => resolve({ code: null, signal: null, error }));
+    child.once("exit", (code, signal) => resolve({ code, signal }));
+  }).then((result) => {
+    tracked.delete(entry);
+    return result;
+  });
+  child.stdout?.setEncoding("utf8").on("data", (text) => (entry.stdout += text));
+  child.stderr?.setEncoding("utf8").on("data", (text) => (entry.stderr += text));
+  tracked.add(entry);
+  return entry;
+}
+
+function signalGroup(entry, signal) {
+  if (!entry.child.pid) return;
+  try {
+    process.kill(-entry.child.pid, signal);
+  } catch {
+    // Already gone.
+  }
+}
+
+// Ends a started process and everything in its group: TERM first, KILL after `graceMs`.
+export async function stopProcess(entry, graceMs = 3000) {
+  if (!tracked.has(entry)) return entry.exited;
+  signalGroup(entry, "SIGTERM");
+  const ended = await withTimeout(entry.exited, graceMs).catch(() => null);
+  if (ended) return ended;
+  signalGroup(entry, "SIGKILL");
+  return entry.exited;
+}
+
+export async function stopAll() {
+  await Promise.all([...tracked].map((entry) => stopProcess(entry)));
+}
+
+// Last resort when the test process is ending abruptly: no time to wait, so kill outright.
+function killAllNow() {
+  for (const entry of tracked) signalGroup(entry, "SIGKILL");
+}
+process.once("exit", killAllNow);
+for (const [signal, code] of [
+  ["SIGINT", 130],
+  ["SIGTERM", 143],
+  ["SIGHUP", 129],
+]) {
+  process.once(signal, () => {
+    killAllNow();
+    process.exit(code);
+  });
+}
+
+export function withTimeout(promise, ms, what = "operation") {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not finish within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it returns a truthy value and returns that value; throws after `timeoutMs`
+// with the last error or value seen, so a failing wait says what it was waiting for.
+export async function waitUntil(
+  probe,
+  { timeoutMs = 10000, intervalMs = 100, what = "condition" } = {},
+) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+      last = value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() >= deadline) {
+      const detail = last instanceof Error ? last.message : JSON.stringify(last);
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${detail})`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+// Runs a short helper program (xdotool, locale) with a time limit; a non-zero exit is a result,
+// not an error, since tools like `xdotool search` use it to say "nothing found".
+export function runTool(command, args, { env, timeoutMs = 10000 } = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(
+      command,
+      args,
+      { env, encoding: "utf8", timeout: timeoutMs },
+      (error, stdout, stderr) => {
+        if (error && typeof error.code !== "number") {
+          reject(
+            new Error(
+              `${command} ${args.join(" ")}: ${error.killed ? `no answer within ${timeoutMs} ms` : error.message}`,
+            ),
+          );
+          return;
+        }
+        resolve({ code: error ? error.code : 0, stdout, stderr });
+      },
+    );
+  });
+}
