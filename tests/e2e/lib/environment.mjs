@@ -1,6 +1,6 @@
 // The environment the application runs in under test: a throw-away home folder, fixed time zone
 // and language, and the harness display. Nothing of the user's own session leaks in.
-import { existsSync } from "node:fs";
+import { existsSync, rmSync } from "node:fs";
 import { mkdir, mkdtemp, rename, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -26,6 +26,11 @@ export async function makeProfile() {
   profiles.add(profile);
   return profile;
 }
+
+// An interrupted run still leaves no home folders behind.
+process.once("exit", () => {
+  for (const profile of profiles) rmSync(profile.root, { recursive: true, force: true });
+});
 
 export async function removeProfiles() {
   await Promise.all(
