@@ -8,7 +8,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libsqlite3-dev libbrotli-dev libcurl4-openssl-dev
   libsodium-dev libarchive-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   minisign openssl ca-certificates xvfb xauth webkit2gtk-driver xdotool clang-format
-  fonts-dejavu-core
+  fonts-dejavu-core locales
 )
 
 missing=()
@@ -29,6 +29,13 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+fi
+
+# The end-to-end tests run the page in the Indian English locale.
+if ! locale -a 2>/dev/null | grep -qix 'en_IN.utf8'; then
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo localedef -i en_IN -f UTF-8 en_IN.UTF-8 || echo "warning: could not generate en_IN.UTF-8" >&2
 fi
 
 node_major=$(node -p 'process.versions.node.split(".")[0]')

@@ -30,8 +30,13 @@ struct CommandRequest {
   std::string origin;
 };
 
-// A command answers JSON (a text is a JSON string) or raw bytes.
-using CommandAnswer = std::variant<Json, Bytes>;
+// JSON already written out, for answers whose key order matters (rows keep column order).
+struct JsonText {
+  std::string text;
+};
+
+// A command answers JSON (a text is a JSON string), JSON text, or raw bytes.
+using CommandAnswer = std::variant<Json, JsonText, Bytes>;
 using CommandOutcome = Result<CommandAnswer>;
 
 // Called exactly once, from any thread, with the command's answer or its error text.

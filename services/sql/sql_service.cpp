@@ -63,7 +63,10 @@ Result<std::vector<std::string>> preloadList(const Json& settings) {
 
 // The shell's Json keeps object keys sorted, so rows reach the page with their columns in
 // name order; the row objects themselves are built in column order.
-CommandAnswer rowsAnswer(const Rows& rows) { return Json(rows); }
+// Written out here, since the shell's JSON would sort the columns by name.
+CommandAnswer rowsAnswer(const Rows& rows) {
+  return shell::JsonText{rows.dump(-1, ' ', false, Rows::error_handler_t::replace)};
+}
 
 // Replies exactly once with what `work` gives, or with the text of anything it throws.
 template <class Work>

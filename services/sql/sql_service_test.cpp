@@ -147,6 +147,15 @@ TEST_F(SqlServiceTest, NullComesBackAsNull) {
             Json::parse(R"([{"setting_key":"organization_name","setting_value":null}])"));
 }
 
+TEST_F(SqlServiceTest, RowsKeepTheirColumnOrder) {
+  const auto outcome =
+      call(*service, "select", statement("SELECT 2 AS zeta, 1 AS alpha, 3 AS mid"));
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  const auto* text = std::get_if<shell::JsonText>(&outcome.value());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, R"([{"zeta":2,"alpha":1,"mid":3}])");
+}
+
 TEST_F(SqlServiceTest, EngineFailureTextReachesThePageUnchanged) {
   EXPECT_EQ(run("execute", statement("SELEC 1")),
             "FAILED: error returned from database: (code: 1) near \"SELEC\": syntax error");

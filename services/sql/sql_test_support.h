@@ -53,6 +53,9 @@ inline shell::CommandOutcome call(const shell::HostService& service, const std::
 // The JSON answer of a command that must have succeeded, or the failure text as a string.
 inline shell::Json answerOf(const shell::CommandOutcome& outcome) {
   if (!outcome) return "FAILED: " + outcome.error();
+  if (const auto* text = std::get_if<shell::JsonText>(&outcome.value())) {
+    return shell::Json::parse(text->text);
+  }
   return std::get<shell::Json>(outcome.value());
 }
 

@@ -126,11 +126,16 @@ struct RunState {
   WebKitWebContext* context = nullptr;
   std::vector<std::string> pageScripts;
   bool automated = false;
+  bool windowsOpen = false;
 };
+
+gboolean openWindows(gpointer data);
 
 #ifdef VORNIK_AUTOMATION
 WebKitWebView* onCreateAutomatedView(WebKitAutomationSession*, gpointer data) {
-  return static_cast<RunState*>(data)->host->mainWindow().view;
+  auto* state = static_cast<RunState*>(data);
+  if (!state->windowsOpen) openWindows(state);
+  return state->host->mainWindow().view;
 }
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -140,6 +145,8 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 
 gboolean openWindows(gpointer data) {
   auto& state = *static_cast<RunState*>(data);
+  if (state.windowsOpen) return G_SOURCE_REMOVE;
+  state.windowsOpen = true;
   for (const auto& definition : state.manifest->windows) {
     if (!definition.create) continue;
     auto parts = createWindow(state.context, definition, state.manifest->defaultWindowIcon,

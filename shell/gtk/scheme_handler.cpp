@@ -94,6 +94,8 @@ void answerCommand(WebKitURISchemeRequest* request, SchemeContext& context, std:
                    textBytes(owned->outcome.error()));
           } else if (auto* bytes = std::get_if<Bytes>(&owned->outcome.value())) {
             finish(owned->request, 200, "application/octet-stream", std::move(*bytes));
+          } else if (auto* text = std::get_if<JsonText>(&owned->outcome.value())) {
+            finish(owned->request, 200, "application/json", textBytes(text->text));
           } else {
             const auto& json = std::get<Json>(owned->outcome.value());
             finish(owned->request, 200, "application/json",
