@@ -1,0 +1,59 @@
+// Round trip of one host command from the page, through the real executable, timed inside the
+// page. The page's clock is coarsened to whole milliseconds, so calls are timed in batches of 10
+// sequential calls and each batch gives one per-call sample: 1,000 "plugin:app|version" calls
+// (100 samples) and 1,000 "plugin:sql|select" calls on the settings table.
+//
+//   VORNIK_EXE=build/test/vornik-demo node bench/command_roundtrip.mjs
+import { launchApp } from "../tests/e2e/lib/app.mjs";
+import { stopDisplay } from "../tests/e2e/lib/display.mjs";
+import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
+import { stopAll } from "../tests/e2e/lib/processes.mjs";
+
+const app = await launchApp();
+try {
+  const measure = (name, args, count) =>
+    app.executeAsync(
+      `const [name, args, count, done] = arguments;
+       const send = () => fetch("/.ipc/" + encodeURIComponent(name), {
+         method: "POST",
+         headers: { "Content-Type": "application/json", "X-Vornik-Key": window.__VORNIK_IPC__.key },
+         body: JSON.stringify(args),
+       }).then((r) => r.text());
+       (async () => {
+         for (let i = 0; i < 50; i++) await send(); // warm up
+         const times = [];
+         for (let i = 0; i < count / 10; i++) {
+           const started = performance.now();
+           for (let k = 0; k < 10; k++) await send();
+           times.push((performance.now() - started) / 10);
+         }
+         times.sort((a, b) => a - b);
+         const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+         done({ median: at(0.5), p95: at(0.95), max: times[times.length - 1] });
+       })().catch((e) => done({ error: String(e) }));`,
+      name,
+      args,
+      count,
+    );
+  const version = await measure("plugin:app|version", {}, 1000);
+  const select = await measure(
+    "plugin:sql|select",
+    {
+      db: "sqlite:typingtest.db",
+      query: "SELECT setting_key, setting_value FROM settings",
+      values: [],
+    },
+    1000,
+  );
+  const show = (label, r) =>
+    console.log(
+      `${label.padEnd(28)} median ${r.median.toFixed(3)} ms   p95 ${r.p95.toFixed(3)} ms   max ${r.max.toFixed(3)} ms (per call)`,
+    );
+  show("plugin:app|version (1000)", version);
+  show("plugin:sql|select (1000)", select);
+} finally {
+  await app.close();
+  await stopAll();
+  await stopDisplay();
+  await removeProfiles();
+}
