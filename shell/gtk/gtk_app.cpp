@@ -194,7 +194,7 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
   }
 
   CommandRouter router(builder.services(), manifest.commandCheck, host.channels(), host.pool(),
-                       {builder.bridgeKey(), kOwnOrigin, manifest.version});
+                       {builder.bridgeKey(), std::string(kOwnOrigin), manifest.version});
   SchemeContext scheme{&manifest.embeddedFiles, &router, [&host](WebKitWebView* view) {
                          return view == host.mainWindow().view ? std::string("main")
                                                                : std::string();

@@ -20,8 +20,9 @@ void setIcon(GtkWindow* window, const manifest::RgbaImage& icon) {
 // A window URL naming an application page opens that page on the own origin; the start
 // page stands for the root.
 std::string startAddress(const std::string& url) {
-  if (url.empty() || url == "index.html" || url == "/index.html" || url == "/") return kStartUri;
-  return std::string(kOwnOrigin) + (url.front() == '/' ? "" : "/") + url;
+  const auto origin = std::string(kOwnOrigin);
+  if (url.empty() || url == "index.html" || url == "/index.html" || url == "/") return origin + "/";
+  return origin + (url.front() == '/' ? "" : "/") + url;
 }
 
 }  // namespace
