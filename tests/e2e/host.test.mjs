@@ -36,7 +36,7 @@ test('a first start creates "com.vornik.demo/typingtest.db" with its table and t
   await waitUntil(() => existsSync(file), { what: "the database file" });
   const header = (await readFile(file)).subarray(0, 16).toString("latin1");
   assert.equal(header, "SQLite format 3\0");
-  assert.equal(await app.title(), "Vornik Demo");
+  await waitUntil(async () => (await app.title()) === "Vornik Demo", { what: "the title" });
   const tables = await waitUntil(async () => {
     const answer = await call("plugin:sql|select", {
       db,
