@@ -81,6 +81,9 @@ void askBeforeReplacing(GtkWidget* dialog, std::string path) {
       }),
       dialog);
   gtk_widget_show(question);
+  // A message dialog clears its title while it is built; set it once it is shown, so window
+  // lists name it.
+  gtk_window_set_title(GTK_WINDOW(question), "Replace File");
 }
 
 void onResponse(GtkDialog* self, int response, gpointer) {
