@@ -56,13 +56,13 @@ test('restart starts the same executable again with the same arguments', async (
   const first = app.pid;
   assert.deepEqual((await nulSeparated(`/proc/${first}/cmdline`)).slice(1), ARGS);
 
-  // Sent without waiting: the answer may not outlive the page.
+  // Sent a moment after this script has answered the driver: the process ends right after.
   await app.execute(
-    `fetch('/.ipc/' + encodeURIComponent('plugin:process|restart'), {
+    `setTimeout(() => fetch('/.ipc/' + encodeURIComponent('plugin:process|restart'), {
        method: 'POST',
        headers: { 'Content-Type': 'application/json', 'X-Vornik-Key': window.__VORNIK_IPC__.key },
        body: '{}',
-     }).catch(() => {});`,
+     }).catch(() => {}), 200);`,
   );
 
   await waitUntil(() => hasEnded(first), { timeoutMs: 15000, what: 'the first process to end' });
