@@ -1,4 +1,4 @@
-// Micro-benchmark of one command check (Part 2.102) over the program's own grants: the time
+// Micro-benchmark of one command check over the program's own grants: the time
 // of CommandCheck::check for a granted call from window "main" on the application's own
 // origin, as the router makes it for every page call. Prints the median over many batches.
 //

@@ -1,6 +1,6 @@
 #pragma once
 
-// The permission half of the manifest (Part 2.102): permission manifests, the program's
+// The permission half of the manifest: permission manifests, the program's
 // permission list, and their resolution into command grants and global scopes.
 
 #include <cstdint>
@@ -100,7 +100,7 @@ std::string_view servicePrefix(std::string_view manifestName);
 // The key of a command of a manifest: "plugin:" + servicePrefix + "|" + command.
 std::string commandKey(std::string_view manifestName, std::string_view command);
 
-// Resolves the lists against the manifests (Part 2.102, Resolution). Permissions whose
+// Resolves the lists against the manifests. Permissions whose
 // targets do not name `target` are skipped. Fails on an unknown manifest or identifier, an
 // unqualified list entry, or a set that contains itself.
 Result<ResolvedGrants> resolve(const PermissionManifests& manifests,

@@ -1,4 +1,4 @@
-// Resolution of the permission manifests (Part 2.102): the authored data, the generated
+// Resolution of the permission manifests: the authored data, the generated
 // tables and the algorithm itself.
 #include "manifest/acl.h"
 

@@ -20,7 +20,7 @@ namespace vornik::manifest {
 
 using Json = nlohmann::json;
 
-// One window. The defaults are the shell's; the manifest sets only what Part 2.101 names.
+// One window. The defaults are the shell's; the manifest sets only what the application needs.
 struct WindowDefinition {
   std::string label = "main";
   bool create = true;
@@ -68,7 +68,7 @@ struct SecuritySettings {
   std::vector<std::string> assetProtocolScope;
 };
 
-// The permission half (Part 2.102). The manifests and the grants are the tables the build
+// The permission half. The manifests and the grants are the tables the build
 // generated; `grants` is their owning copy, from which the command check was made.
 struct Permissions {
   const acl::AclTables* tables = nullptr;

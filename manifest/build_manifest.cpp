@@ -1,4 +1,4 @@
-// The application manifest (Parts 2.101, 2.102), built once per process on the manifest
+// The application manifest, built once per process on the manifest
 // thread. Every value is constructed here or comes from tables and settings compiled in when
 // the program was built; nothing is read from a file, the environment or the command line.
 #include "manifest/acl_tables.h"

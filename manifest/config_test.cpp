@@ -1,4 +1,4 @@
-// The configuration half of the manifest (Part 2.101) as buildManifest makes it.
+// The configuration half of the manifest as buildManifest makes it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 namespace vornik::manifest {
 
-// The source position that a fatal manifest step names in its failure report (Part 2.101).
+// The source position that a fatal manifest step names in its failure report.
 inline constexpr std::string_view kFatalSourcePosition = "src/lib:42:14";
 
 // Ends the manifest thread: the host's start-up reports it and exits with code 101.

@@ -14,11 +14,11 @@
 
 namespace vornik::manifest {
 
-// The origin from which the host serves the embedded front end (Part 1.115): the
+// The origin from which the host serves the embedded front end: the
 // application's own pages. Compared whole and exactly: scheme, host and port.
 inline constexpr std::string_view kServedOrigin = "vornik://localhost";
 
-// The command check of Part 2.102 over resolved grants, with every window, web-view and
+// The command check over resolved grants, with every window, web-view and
 // remote-origin pattern compiled once when it is created.
 class GrantCheck final : public CommandCheck {
  public:

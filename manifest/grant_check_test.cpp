@@ -1,4 +1,4 @@
-// The command check (Part 2.102) as a table of cases over the program's own grants.
+// The command check as a table of cases over the program's own grants.
 #include "manifest/grant_check.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-// The default window icon (Part 2.101), Linux edition: the application icon built into the
+// The default window icon, Linux edition: the application icon built into the
 // executable (it stands for icon resource 32512), decoded with gdk-pixbuf at the system's icon
 // size and handed over as RGBA.
 

@@ -1,5 +1,5 @@
 // Build-time generator: reads the permission manifests and the program's permission list,
-// resolves the grants (Part 2.102) and writes them, with the manifests, as C++ tables.
+// resolves the grants and writes them, with the manifests, as C++ tables.
 //
 //   vornik-aclgen <permissions folder> <permission list file> <output .cpp>
 
