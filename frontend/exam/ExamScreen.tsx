@@ -1,11 +1,15 @@
 import {
+  memo,
   useCallback,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
   type CSSProperties,
   type ReactNode,
+  type RefObject,
 } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { CircleCheck, Pause, Play } from "lucide-react";
@@ -29,8 +33,10 @@ import {
   DialogTitle,
 } from "../components/dialog";
 import { devlysFontStack, isHindi, useSettings } from "../store";
-import { PassageView } from "./PassageView";
+import { ExamCard } from "./ExamCard";
+import { PassageView, type PassageViewProps } from "./PassageView";
 import { TimerRing } from "./TimerRing";
+import { createTextStore, type TextStore } from "./textStore";
 import { readExamSession, type CompletedRouteState, type ExamSession } from "./session";
 
 /** Route "/exam": one timed test for the session in the navigation state. */
@@ -64,12 +70,12 @@ function ExamRun({ session }: { session: ExamSession }) {
   const [remaining, setRemaining] = useState(totalSeconds);
   const [paused, setPaused] = useState(false);
   const [submitted, setSubmitted] = useState(false);
-  const [typed, setTyped] = useState("");
   const [confirmingFinish, setConfirmingFinish] = useState(false);
 
   // Refs hold what timers and the hand-over read, so they never see a stale redraw.
   const remainingRef = useRef(totalSeconds);
-  const typedRef = useRef("");
+  // The typed text lives outside React state: a keystroke redraws the passage, not the screen.
+  const [typedText] = useState(() => createTextStore());
   const submissionGuard = useRef(false);
   const typingBoxRef = useRef<HTMLTextAreaElement>(null);
   const okButtonRef = useRef<HTMLButtonElement>(null);
@@ -119,13 +125,16 @@ function ExamRun({ session }: { session: ExamSession }) {
     };
   }, []);
 
+  // Stable, so the typing box is not redrawn on each keystroke.
+  const onType = useCallback((text: string) => typedText.set(text), [typedText]);
+
   const finishNow = () => {
     setConfirmingFinish(false);
     submit();
   };
 
   const handOver = () => {
-    const state: CompletedRouteState = { demo: session, typedText: typedRef.current };
+    const state: CompletedRouteState = { demo: session, typedText: typedText.get() };
     navigate("/completed", { state });
   };
 
@@ -179,45 +188,29 @@ function ExamRun({ session }: { session: ExamSession }) {
             Exam paused. Click the play button to resume.
           </div>
         )}
-        <section className="rounded-xl border border-slate-200 bg-white py-6 pr-4 pl-6 shadow-sm">
-          <PassageView
+        <ExamCard className="py-6 pr-4 pl-6">
+          <LivePassageView
+            typedText={typedText}
             rawContent={session.content}
-            typed={typed}
             hindi={hindi}
             devlysStyle={devlysStyle}
             englishStyle={englishStyle}
           />
-        </section>
-        <section className="flex flex-1 flex-col rounded-xl border border-slate-200 bg-white p-6 shadow-sm">
+        </ExamCard>
+        <ExamCard outerClassName="flex-1" className="flex flex-col p-6">
           {hindi && (
             <p className="mb-2 text-xs text-muted-foreground">
               Type in Devlys 010 — the question above shows the Devanagari target.
             </p>
           )}
-          <textarea
-            ref={typingBoxRef}
-            aria-label="Typing box"
-            className={
-              hindi
-                ? "min-h-[250px] w-full flex-1 resize-none bg-transparent leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
-                : "min-h-[250px] w-full flex-1 resize-none bg-transparent font-mono leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
-            }
-            style={hindi ? devlysStyle : englishStyle}
-            placeholder={hindi ? "Vkbi djsa ---" : "Start typing here..."}
-            spellCheck={false}
-            autoCorrect="off"
-            autoCapitalize="off"
+          <TypingBox
+            boxRef={typingBoxRef}
+            hindi={hindi}
+            textStyle={hindi ? devlysStyle : englishStyle}
             disabled={paused || submitted}
-            value={typed}
-            onChange={(event) => {
-              typedRef.current = event.target.value;
-              setTyped(event.target.value);
-            }}
-            onPaste={preventReact}
-            onCopy={preventReact}
-            onCut={preventReact}
+            onType={onType}
           />
-        </section>
+        </ExamCard>
       </main>
 
       <AlertDialog open={confirmingFinish} onOpenChange={setConfirmingFinish}>
@@ -264,6 +257,94 @@ function ExamRun({ session }: { session: ExamSession }) {
     </div>
   );
 }
+
+/** The passage view, redrawn whenever the typed text changes. */
+const LivePassageView = memo(function LivePassageView({
+  typedText,
+  ...props
+}: Omit<PassageViewProps, "typed"> & { typedText: TextStore }) {
+  const typed = useSyncExternalStore(typedText.subscribe, typedText.get);
+  return <PassageView typed={typed} {...props} />;
+});
+
+interface TypingBoxProps {
+  boxRef: RefObject<HTMLTextAreaElement | null>;
+  hindi: boolean;
+  textStyle: CSSProperties;
+  disabled: boolean;
+  onType: (text: string) => void;
+}
+
+/**
+ * The candidate's box. Left uncontrolled on purpose: the page never writes its text, and a
+ * controlled box would have its whole text copied back into the element on every keystroke.
+ * It fills the space left in its card, but at a height in pixels measured from that space:
+ * a box sized by the flexible layout itself makes the engine lay out and repaint far more
+ * than the edited line on each keystroke.
+ */
+const TypingBox = memo(function TypingBox({
+  boxRef,
+  hindi,
+  textStyle,
+  disabled,
+  onType,
+}: TypingBoxProps) {
+  const areaRef = useRef<HTMLDivElement>(null);
+  const [height, setHeight] = useState<number | null>(null);
+
+  useLayoutEffect(() => {
+    const area = areaRef.current;
+    const box = boxRef.current;
+    if (!area || !box) return;
+    let fitted = -1;
+    const fit = () => {
+      // Measured with the box out of the way, so that it can shrink as well as grow.
+      const kept = box.style.height;
+      box.style.height = "0px";
+      const available = area.clientHeight;
+      box.style.height = kept;
+      if (available > 0 && available !== fitted) {
+        fitted = available;
+        setHeight(available);
+      }
+    };
+    fit();
+    if (typeof ResizeObserver === "undefined") return;
+    // The page's size changes with the window and with the paused banner.
+    const observer = new ResizeObserver(fit);
+    observer.observe(document.documentElement);
+    return () => observer.disconnect();
+  }, [boxRef]);
+
+  const style = useMemo<CSSProperties>(
+    () => ({ ...textStyle, height: height === null ? "100%" : `${height}px` }),
+    [textStyle, height],
+  );
+
+  return (
+    <div ref={areaRef} className="min-h-[250px] flex-1">
+      <textarea
+        ref={boxRef}
+        aria-label="Typing box"
+        className={
+          hindi
+            ? "block w-full resize-none bg-transparent leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
+            : "block w-full resize-none bg-transparent font-mono leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
+        }
+        style={style}
+        placeholder={hindi ? "Vkbi djsa ---" : "Start typing here..."}
+        spellCheck={false}
+        autoCorrect="off"
+        autoCapitalize="off"
+        disabled={disabled}
+        onChange={(event) => onType(event.target.value)}
+        onPaste={preventReact}
+        onCopy={preventReact}
+        onCut={preventReact}
+      />
+    </div>
+  );
+});
 
 function preventReact(event: { preventDefault(): void }) {
   event.preventDefault();

@@ -100,8 +100,8 @@ describe("drawing the tokens", () => {
   it("draws carriage return and line feed line ends like line feeds alone", () => {
     const crlf = show("one two\r\nthree\r\n\r\nfour", "one t").container.innerHTML;
     const lf = show("one two\nthree\n\nfour", "one t").container.innerHTML;
-    // The carriage return is a blank just before the break, which text flow never shows.
-    expect(crlf.replaceAll(" <br>", "<br>")).toBe(lf);
+    // The carriage return is a blank at the end of a line, which text flow never shows.
+    expect(crlf.replaceAll(" </div>", "</div>").replaceAll(" <br>", "<br>")).toBe(lf);
   });
 
   it("shows several blanks, a tab or a no-break space as one ordinary gap", () => {
@@ -112,7 +112,7 @@ describe("drawing the tokens", () => {
     expect(text.className).not.toMatch(/whitespace-pre|whitespace-nowrap/);
     expect(container.querySelectorAll("[data-word]")).toHaveLength(4);
     for (const word of container.querySelectorAll("[data-word]")) {
-      expect(word.className).toBe("whitespace-nowrap");
+      expect(word.className).toBe("inline-block whitespace-nowrap");
     }
   });
 
@@ -204,6 +204,7 @@ describe("box height and scrolling", () => {
 
   function trackScrolling() {
     const calls: ScrollToOptions[] = [];
+    vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(10_000);
     Object.defineProperty(HTMLElement.prototype, "scrollTo", {
       configurable: true,
       value(options: ScrollToOptions) {

@@ -33,8 +33,10 @@ export interface PassageViewProps {
 export const visibleLines = 5;
 export const defaultLineHeight = 50;
 
-// Words are grouped into blocks so that a keystroke compares a few dozen blocks instead of
-// reconciling every word of a long passage; inside a changed block only changed words redraw.
+// Each line of the passage (the text between two line feeds) is a block of its own, so a change
+// inside it lays out and repaints only that block. Its words are grouped into chunks so that a
+// keystroke compares a few dozen chunks instead of reconciling every word of a long passage;
+// inside a changed chunk only the changed words redraw.
 const wordsPerBlock = 64;
 
 interface PassageBlock {
@@ -43,23 +45,42 @@ interface PassageBlock {
   wordCount: number;
 }
 
-function splitIntoBlocks(tokens: readonly PassageToken[]): PassageBlock[] {
-  const blocks: PassageBlock[] = [];
-  let start = 0;
+interface PassageLine {
+  blocks: PassageBlock[];
+  wordCount: number;
+}
+
+function splitIntoLines(tokens: readonly PassageToken[]): PassageLine[] {
+  const lines: PassageLine[] = [];
+  let line: PassageLine = { blocks: [], wordCount: 0 };
+  let blockTokens: PassageToken[] = [];
   let firstWord = 0;
-  let wordCount = 0;
-  tokens.forEach((token, index) => {
-    if (token.type !== "word") return;
-    wordCount += 1;
-    if (wordCount === wordsPerBlock) {
-      blocks.push({ tokens: tokens.slice(start, index + 1), firstWord, wordCount });
-      start = index + 1;
-      firstWord += wordCount;
-      wordCount = 0;
+  let blockWords = 0;
+  const closeBlock = () => {
+    if (blockTokens.length > 0)
+      line.blocks.push({ tokens: blockTokens, firstWord, wordCount: blockWords });
+    firstWord += blockWords;
+    blockTokens = [];
+    blockWords = 0;
+  };
+  for (const token of tokens) {
+    if (token.type === "newline") {
+      closeBlock();
+      lines.push(line);
+      line = { blocks: [], wordCount: 0 };
+      continue;
     }
-  });
-  if (start < tokens.length) blocks.push({ tokens: tokens.slice(start), firstWord, wordCount });
-  return blocks;
+    blockTokens.push(token);
+    if (token.type === "word") {
+      blockWords += 1;
+      line.wordCount += 1;
+      if (blockWords === wordsPerBlock) closeBlock();
+    }
+  }
+  closeBlock();
+  // Text after the last line feed shows only when it holds a word; blanks there are invisible.
+  if (line.wordCount > 0) lines.push(line);
+  return lines;
 }
 
 /** Everything a word's look depends on, for one redraw. */
@@ -107,13 +128,11 @@ const PassageBlockView = memo(function PassageBlockView({ block, state, caretRef
   const parts: ReactNode[] = [];
   let word = block.firstWord;
   block.tokens.forEach((token, index) => {
-    if (token.type === "newline") {
-      parts.push(<br key={index} />);
-    } else if (token.type === "space") {
+    if (token.type === "space") {
       // Every whitespace character shows as one ordinary blank, so runs collapse to one gap
       // and a no-break space still lets the line wrap.
       parts.push(" ");
-    } else {
+    } else if (token.type === "word") {
       const caret = caretOf(state, word);
       parts.push(
         <PassageWord
@@ -152,7 +171,7 @@ export const PassageView = memo(function PassageView({
 }: PassageViewProps) {
   const tokens = useMemo(() => tokenizePassage(rawContent), [rawContent]);
   const words = useMemo(() => passageWords(tokens), [tokens]);
-  const blocks = useMemo(() => splitIntoBlocks(tokens), [tokens]);
+  const lines = useMemo(() => splitIntoLines(tokens), [tokens]);
   const alignment = useMemo(() => alignTypedWords(words, typed), [words, typed]);
   const caret = caretPosition(words, alignment);
   const state: MarkState = { alignment, caret };
@@ -180,7 +199,12 @@ export const PassageView = memo(function PassageView({
     if (!hasCaret || !box || !text || !target || typeof box.scrollTo !== "function") return;
     // Measured against the content, so the result does not depend on the current scroll.
     const caretTop = target.getBoundingClientRect().top - text.getBoundingClientRect().top;
-    box.scrollTo({ top: caretTop - box.clientHeight / 2 + lineHeight / 2, behavior: "smooth" });
+    const wanted = caretTop - box.clientHeight / 2 + lineHeight / 2;
+    // Most keystrokes leave the caret on its line: then the box already stands where it should,
+    // and starting a scroll would only repaint it for nothing.
+    const reachable = Math.min(Math.max(wanted, 0), box.scrollHeight - box.clientHeight);
+    if (Math.abs(box.scrollTop - reachable) < 1) return;
+    box.scrollTo({ top: wanted, behavior: "smooth" });
   }, [typed, alignment.currentWordIndex, lineHeight, hasCaret]);
 
   return (
@@ -199,8 +223,14 @@ export const PassageView = memo(function PassageView({
         }
         style={textStyle}
       >
-        {blocks.map((block, index) => (
-          <PassageBlockView key={index} block={block} state={state} caretRef={caretRef} />
+        {lines.map((line, lineIndex) => (
+          <div key={lineIndex}>
+            {line.blocks.map((block, index) => (
+              <PassageBlockView key={index} block={block} state={state} caretRef={caretRef} />
+            ))}
+            {/* A line without words still takes its height, like an empty line of text. */}
+            {line.wordCount === 0 && <br />}
+          </div>
         ))}
       </div>
     </div>

@@ -28,7 +28,8 @@ export const PassageWord = memo(function PassageWord({
   const chars = Array.from(text);
   const marks = wordMarks(chars, mode, typed);
   return (
-    <span data-word="" className="whitespace-nowrap">
+    // An inline block: a caret moving inside the word leaves its width, and so the line, unchanged.
+    <span data-word="" className="inline-block whitespace-nowrap">
       {chars.map((char, index) => {
         const isCaret = index === caret;
         const drawCaret = isCaret && caretDrawn;

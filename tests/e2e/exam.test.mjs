@@ -129,6 +129,45 @@ test('loads a paper, runs the test and hands the typed text to the completion sc
   );
   assert.equal(boxHeight, 5 * 24 * 1.625);
 
+  // The typing box fills its card down to the window's bottom without making the page scroll; the
+  // paused banner takes its height from the box, down to the box's least height of 250 px.
+  const fit = () =>
+    app.execute(`
+      const card = document.querySelector('textarea').closest('section').getBoundingClientRect();
+      const box = document.querySelector('textarea').getBoundingClientRect();
+      return {
+        boxHeight: Math.round(box.height),
+        gapBelowBox: Math.round(card.bottom - box.bottom),
+        gapBelowCard: Math.round(innerHeight - card.bottom),
+        pageScrolls: document.documentElement.scrollHeight > innerHeight,
+      };`);
+  const { boxHeight: runningHeight, ...running } = await fit();
+  assert.deepEqual(running, { gapBelowBox: 25, gapBelowCard: 24, pageScrolls: false });
+  assert.ok(runningHeight > 250, `the box is ${runningHeight} px tall`);
+  await (await app.find('button[title=Pause]')).click();
+  await waitForText('main div', 'Exam paused. Click the play button to resume.');
+  await waitUntil(
+    async () => {
+      const paused = await fit();
+      // The banner and the gap below it.
+      const banner = await app.execute(
+        'return Math.round(document.querySelector("main > div").getBoundingClientRect().height) + 24',
+      );
+      const expected = Math.max(250, runningHeight - banner);
+      if (paused.boxHeight !== expected || paused.gapBelowBox !== 25) {
+        throw new Error(JSON.stringify({ ...paused, expected }));
+      }
+      return paused;
+    },
+    { what: 'the typing box to make room for the paused banner' },
+  );
+  await (await app.find('button[title=Resume]')).click();
+  await waitUntil(
+    () => app.execute('return document.activeElement === document.querySelector("textarea")'),
+    { what: 'the focus back in the typing box' },
+  );
+  assert.deepEqual(await fit(), { boxHeight: runningHeight, ...running });
+
   await (await waitForText('button', 'Finish Exam')).click();
   await waitForText('[role=alertdialog] h2', 'Finish exam early?');
   await (await waitForText('[role=alertdialog] button', 'Yes, Finish Now')).click();
