@@ -21,13 +21,16 @@ build-test: deps
 	  -DVORNIK_WERROR=ON
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
+# Prettier runs from the front end's modules over every script of the repository.
+PRETTIER_PATHS := . ../tests/e2e ../bench ../services
+
 format-check: build-test
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
-	@cd frontend && npx prettier --check --log-level warn .
+	@cd frontend && npx prettier --config .prettierrc.json --check --log-level warn $(PRETTIER_PATHS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
-	@cd frontend && npx prettier --write --log-level warn .
+	@cd frontend && npx prettier --config .prettierrc.json --write --log-level warn $(PRETTIER_PATHS)
 
 test: build-test format-check
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j$(JOBS)

@@ -1,13 +1,18 @@
 // The save dialog opened from the page, driven with xdotool: a typed full path is answered and
 // may then be written, Escape answers null, a name typed without an extension gets ".pdf", and
 // a name that only exists with the added ".pdf" is not replaced without asking.
-import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchApp, waitUntil, xdotool } from './lib/harness.mjs';
+import assert from "node:assert/strict";
+import { readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchApp, waitUntil, xdotool } from "./lib/harness.mjs";
 
-const SAVE_ARGS = { options: { defaultPath: '001_Demo_Candidate.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] } };
+const SAVE_ARGS = {
+  options: {
+    defaultPath: "001_Demo_Candidate.pdf",
+    filters: [{ name: "PDF", extensions: ["pdf"] }],
+  },
+};
 
 let app;
 let folder;
@@ -42,7 +47,11 @@ async function send(name, args, { body, headers = {} } = {}) {
     body ?? null,
     headers,
   );
-  return () => waitUntil(() => app.execute('return window[arguments[0]]', slot), { timeoutMs: 15000, what: `the answer of ${name}` });
+  return () =>
+    waitUntil(() => app.execute("return window[arguments[0]]", slot), {
+      timeoutMs: 15000,
+      what: `the answer of ${name}`,
+    });
 }
 
 // A newly shown window with exactly this title (the display is this file's own). Windows
@@ -51,8 +60,8 @@ const seenWindows = new Set();
 async function dialogWindow(title) {
   const id = await waitUntil(
     async () => {
-      const ids = (await xdotool('search', '--onlyvisible', '--name', `^${title}$`)) ?? '';
-      return ids.split('\n').find((candidate) => candidate && !seenWindows.has(candidate));
+      const ids = (await xdotool("search", "--onlyvisible", "--name", `^${title}$`)) ?? "";
+      return ids.split("\n").find((candidate) => candidate && !seenWindows.has(candidate));
     },
     { timeoutMs: 15000, what: `a new window titled "${title}"` },
   );
@@ -61,57 +70,66 @@ async function dialogWindow(title) {
 }
 
 async function keys(window, ...sequence) {
-  await xdotool('windowfocus', '--sync', window);
+  await xdotool("windowfocus", "--sync", window);
   for (const step of sequence) {
-    if (step.type) await xdotool('type', '--delay', '20', step.type);
-    else await xdotool('key', '--clearmodifiers', step);
+    if (step.type) await xdotool("type", "--delay", "20", step.type);
+    else await xdotool("key", "--clearmodifiers", step);
   }
 }
 
 // The name field starts with the proposed name's stem selected: replace all of it.
-const typePath = (window, path) => keys(window, 'ctrl+a', { type: path }, 'Return');
+const typePath = (window, path) => keys(window, "ctrl+a", { type: path }, "Return");
 
 function writeFileFromPage(path, text) {
-  return send('plugin:fs|write_file', null, {
+  return send("plugin:fs|write_file", null, {
     body: [...Buffer.from(text)],
-    headers: { path: encodeURIComponent(path), options: 'undefined' },
+    headers: { path: encodeURIComponent(path), options: "undefined" },
   });
 }
 
-test('a typed full path is answered, admitted, and only it can be written', async () => {
-  const chosen = join(folder, 'typed sheet.pdf');
-  const answer = await send('plugin:dialog|save', SAVE_ARGS);
-  await typePath(await dialogWindow('Save File'), chosen);
+test("a typed full path is answered, admitted, and only it can be written", async () => {
+  const chosen = join(folder, "typed sheet.pdf");
+  const answer = await send("plugin:dialog|save", SAVE_ARGS);
+  await typePath(await dialogWindow("Save File"), chosen);
   assert.deepEqual(await answer(), { ok: true, text: JSON.stringify(chosen) });
 
-  assert.deepEqual(await (await writeFileFromPage(chosen, '%PDF-1.3 first'))(), { ok: true, text: 'null' });
-  assert.equal(await readFile(chosen, 'utf8'), '%PDF-1.3 first');
-  const other = join(folder, 'other.pdf');
-  assert.deepEqual(await (await writeFileFromPage(other, 'x'))(), { ok: false, text: `forbidden path: ${other}` });
+  assert.deepEqual(await (await writeFileFromPage(chosen, "%PDF-1.3 first"))(), {
+    ok: true,
+    text: "null",
+  });
+  assert.equal(await readFile(chosen, "utf8"), "%PDF-1.3 first");
+  const other = join(folder, "other.pdf");
+  assert.deepEqual(await (await writeFileFromPage(other, "x"))(), {
+    ok: false,
+    text: `forbidden path: ${other}`,
+  });
 });
 
-test('Escape answers null', async () => {
-  const answer = await send('plugin:dialog|save', SAVE_ARGS);
-  await keys(await dialogWindow('Save File'), 'Escape');
-  assert.deepEqual(await answer(), { ok: true, text: 'null' });
+test("Escape answers null", async () => {
+  const answer = await send("plugin:dialog|save", SAVE_ARGS);
+  await keys(await dialogWindow("Save File"), "Escape");
+  assert.deepEqual(await answer(), { ok: true, text: "null" });
 });
 
 test('a name typed without an extension gets the filter\'s ".pdf"', async () => {
-  const answer = await send('plugin:dialog|save', SAVE_ARGS);
-  await typePath(await dialogWindow('Save File'), join(folder, 'no-extension'));
-  assert.deepEqual(await answer(), { ok: true, text: JSON.stringify(join(folder, 'no-extension.pdf')) });
+  const answer = await send("plugin:dialog|save", SAVE_ARGS);
+  await typePath(await dialogWindow("Save File"), join(folder, "no-extension"));
+  assert.deepEqual(await answer(), {
+    ok: true,
+    text: JSON.stringify(join(folder, "no-extension.pdf")),
+  });
 });
 
 test('an existing file reached only through the added ".pdf" is replaced only after asking', async () => {
-  const existing = join(folder, 'earlier.pdf');
-  await writeFile(existing, 'earlier sheet');
-  const answer = await send('plugin:dialog|save', SAVE_ARGS);
-  const dialog = await dialogWindow('Save File');
-  await typePath(dialog, join(folder, 'earlier'));
+  const existing = join(folder, "earlier.pdf");
+  await writeFile(existing, "earlier sheet");
+  const answer = await send("plugin:dialog|save", SAVE_ARGS);
+  const dialog = await dialogWindow("Save File");
+  await typePath(dialog, join(folder, "earlier"));
   // Declining keeps the save dialog open; accepting answers the full name.
-  await keys(await dialogWindow('Replace File'), 'Escape');
-  await typePath(dialog, join(folder, 'earlier'));
-  await keys(await dialogWindow('Replace File'), 'Return');
+  await keys(await dialogWindow("Replace File"), "Escape");
+  await typePath(dialog, join(folder, "earlier"));
+  await keys(await dialogWindow("Replace File"), "Return");
   assert.deepEqual(await answer(), { ok: true, text: JSON.stringify(existing) });
-  assert.equal(await readFile(existing, 'utf8'), 'earlier sheet');
+  assert.equal(await readFile(existing, "utf8"), "earlier sheet");
 });

@@ -1,15 +1,15 @@
 // The exam road in the real window: load an English paper from a .txt file on "/demo", start the
 // test, type with one wrong and one skipped word, check the marks and the caret, finish early
 // and land on "/completed" with the typed text.
-import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
-import { before, test } from 'node:test';
-import { Keys, launchApp, waitUntil } from './lib/harness.mjs';
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { before, test } from "node:test";
+import { Keys, launchApp, waitUntil } from "./lib/harness.mjs";
 
-const passage = 'alpha beta gamma delta\r\nepsilon zeta eta theta iota kappa';
+const passage = "alpha beta gamma delta\r\nepsilon zeta eta theta iota kappa";
 // "betx" is wrong for "beta"; "delta" skips "gamma"; "ze" is the word being typed.
-const typed = 'alpha betx delta\nepsilon ze';
+const typed = "alpha betx delta\nepsilon ze";
 
 // The harness closes the application when the file ends.
 let app;
@@ -30,7 +30,7 @@ function waitForText(selector, text, timeoutMs = 10000) {
   );
 }
 
-const path = () => app.execute('return location.pathname');
+const path = () => app.execute("return location.pathname");
 
 // The computed look of every passage character, word by word, with the colours the page
 // computes for the mark colours as they are written in the stylesheet.
@@ -73,56 +73,69 @@ function passageLook() {
   `);
 }
 
-test('loads a paper, runs the test and hands the typed text to the completion screen', async () => {
-  const paperFile = join(app.profile.root, 'Greek letters.txt');
-  await writeFile(paperFile, Buffer.from(passage, 'latin1'));
+test("loads a paper, runs the test and hands the typed text to the completion screen", async () => {
+  const paperFile = join(app.profile.root, "Greek letters.txt");
+  await writeFile(paperFile, Buffer.from(passage, "latin1"));
 
-  await app.navigate('/demo');
-  await waitForText('body *', 'Sample paper - Indian Constitution');
-  await (await app.waitFor('input[type=file]')).type(paperFile);
-  await waitForText('[role=alert] span', 'English demo paper loaded: Greek letters');
+  await app.navigate("/demo");
+  await waitForText("body *", "Sample paper - Indian Constitution");
+  await (await app.waitFor("input[type=file]")).type(paperFile);
+  await waitForText("[role=alert] span", "English demo paper loaded: Greek letters");
   const caption = await app.execute(
     'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.textContent',
   );
   assert.equal(caption, `Greek letters · ${passage.length} characters`);
 
-  await (await waitForText('button', 'Start test')).click();
-  const dialog = await app.waitFor('[role=alertdialog]');
-  assert.equal(await (await app.find('[role=alertdialog] h2')).text(), 'Start the demo test?');
-  for (const button of await app.findAll('[role=alertdialog] button')) {
-    if ((await button.text()) === 'Start test') await button.click();
+  await (await waitForText("button", "Start test")).click();
+  const dialog = await app.waitFor("[role=alertdialog]");
+  assert.equal(await (await app.find("[role=alertdialog] h2")).text(), "Start the demo test?");
+  for (const button of await app.findAll("[role=alertdialog] button")) {
+    if ((await button.text()) === "Start test") await button.click();
   }
   assert.ok(dialog);
-  await waitUntil(async () => (await path()) === '/exam', { what: 'the exam screen' });
+  await waitUntil(async () => (await path()) === "/exam", { what: "the exam screen" });
 
-  const box = await app.waitFor('textarea');
-  assert.equal(await app.execute('return document.activeElement === document.querySelector("textarea")'), true);
-  const [firstLine, secondLine] = typed.split('\n');
+  const box = await app.waitFor("textarea");
+  assert.equal(
+    await app.execute('return document.activeElement === document.querySelector("textarea")'),
+    true,
+  );
+  const [firstLine, secondLine] = typed.split("\n");
   await box.type(firstLine + Keys.Enter + secondLine);
-  assert.equal(await box.property('value'), typed);
+  assert.equal(await box.property("value"), typed);
 
-  const look = await waitUntil(async () => {
-    const words = await passageLook();
-    return words[5]?.[1]?.colour === 'right' ? words : null;
-  }, { what: 'the marks of the typed text' });
-  const colours = look.map((word) => word.map((char) => char.colour).join(' '));
+  const look = await waitUntil(
+    async () => {
+      const words = await passageLook();
+      return words[5]?.[1]?.colour === "right" ? words : null;
+    },
+    { what: "the marks of the typed text" },
+  );
+  const colours = look.map((word) => word.map((char) => char.colour).join(" "));
   assert.deepEqual(colours.slice(0, 7), [
-    'right right right right right',
-    'right right right wrong',
-    'struck struck struck struck struck',
-    'right right right right right',
-    'right right right right right right right',
-    'right right current current',
-    'untyped untyped untyped',
+    "right right right right right",
+    "right right right wrong",
+    "struck struck struck struck struck",
+    "right right right right right",
+    "right right right right right right right",
+    "right right current current",
+    "untyped untyped untyped",
   ]);
-  assert.ok(look[2].every((char) => char.struck), 'the skipped word is struck through');
-  assert.ok(look[5].slice(2).every((char) => char.underlined), 'the rest of the current word is underlined');
+  assert.ok(
+    look[2].every((char) => char.struck),
+    "the skipped word is struck through",
+  );
+  assert.ok(
+    look[5].slice(2).every((char) => char.underlined),
+    "the rest of the current word is underlined",
+  );
 
   const carets = look.flat().filter((char) => char.caret);
-  assert.deepEqual(carets.map(({ char, caret }) => ({ char, ...caret })), [
-    { char: 't', colour: 'caret', animation: 'pulse' },
-  ]);
-  assert.ok(carets[0].visible, 'the caret stands inside the visible passage box');
+  assert.deepEqual(
+    carets.map(({ char, caret }) => ({ char, ...caret })),
+    [{ char: "t", colour: "caret", animation: "pulse" }],
+  );
+  assert.ok(carets[0].visible, "the caret stands inside the visible passage box");
 
   const boxHeight = await app.execute(
     'return document.querySelector("[data-testid=passage-box]").getBoundingClientRect().height',
@@ -144,8 +157,8 @@ test('loads a paper, runs the test and hands the typed text to the completion sc
   const { boxHeight: runningHeight, ...running } = await fit();
   assert.deepEqual(running, { gapBelowBox: 25, gapBelowCard: 24, pageScrolls: false });
   assert.ok(runningHeight > 250, `the box is ${runningHeight} px tall`);
-  await (await app.find('button[title=Pause]')).click();
-  await waitForText('main div', 'Exam paused. Click the play button to resume.');
+  await (await app.find("button[title=Pause]")).click();
+  await waitForText("main div", "Exam paused. Click the play button to resume.");
   await waitUntil(
     async () => {
       const paused = await fit();
@@ -159,28 +172,28 @@ test('loads a paper, runs the test and hands the typed text to the completion sc
       }
       return paused;
     },
-    { what: 'the typing box to make room for the paused banner' },
+    { what: "the typing box to make room for the paused banner" },
   );
-  await (await app.find('button[title=Resume]')).click();
+  await (await app.find("button[title=Resume]")).click();
   await waitUntil(
     () => app.execute('return document.activeElement === document.querySelector("textarea")'),
-    { what: 'the focus back in the typing box' },
+    { what: "the focus back in the typing box" },
   );
   assert.deepEqual(await fit(), { boxHeight: runningHeight, ...running });
 
-  await (await waitForText('button', 'Finish Exam')).click();
-  await waitForText('[role=alertdialog] h2', 'Finish exam early?');
-  await (await waitForText('[role=alertdialog] button', 'Yes, Finish Now')).click();
-  await waitForText('[role=dialog] h2', 'Exam Completed');
-  const focused = await app.execute('return document.activeElement?.textContent');
-  assert.equal(focused, 'OK');
-  await (await waitForText('[role=dialog] button', 'OK')).click();
+  await (await waitForText("button", "Finish Exam")).click();
+  await waitForText("[role=alertdialog] h2", "Finish exam early?");
+  await (await waitForText("[role=alertdialog] button", "Yes, Finish Now")).click();
+  await waitForText("[role=dialog] h2", "Exam Completed");
+  const focused = await app.execute("return document.activeElement?.textContent");
+  assert.equal(focused, "OK");
+  await (await waitForText("[role=dialog] button", "OK")).click();
 
-  await waitUntil(async () => (await path()) === '/completed', { what: 'the completion screen' });
-  const state = await app.execute('return history.state?.usr');
+  await waitUntil(async () => (await path()) === "/completed", { what: "the completion screen" });
+  const state = await app.execute("return history.state?.usr");
   assert.equal(state.typedText, typed);
   assert.equal(state.demo.content, passage);
-  assert.equal(state.demo.paperName, 'Greek letters');
+  assert.equal(state.demo.paperName, "Greek letters");
   assert.equal(state.demo.minutes, 5);
-  assert.equal(state.demo.candidate.language, 'English');
+  assert.equal(state.demo.candidate.language, "English");
 });

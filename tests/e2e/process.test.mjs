@@ -1,11 +1,11 @@
 // "plugin:process|restart" through the real executable: the running program ends and the same
 // executable starts again, as a new process with the same arguments, and shows its window.
-import assert from 'node:assert/strict';
-import { readdir, readFile, readlink, realpath } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
-import { executablePath, launchApp, waitUntil, xdotool } from './lib/harness.mjs';
+import assert from "node:assert/strict";
+import { readdir, readFile, readlink, realpath } from "node:fs/promises";
+import { after, before, test } from "node:test";
+import { executablePath, launchApp, waitUntil, xdotool } from "./lib/harness.mjs";
 
-const ARGS = ['--restart-probe', 'two words', 'डेमो', ''];
+const ARGS = ["--restart-probe", "two words", "डेमो", ""];
 
 let app;
 const restarted = [];
@@ -16,7 +16,7 @@ after(async () => {
   // The restarted program is ours to end; the driver's session ended with the first one.
   for (const pid of restarted) {
     try {
-      process.kill(pid, 'SIGTERM');
+      process.kill(pid, "SIGTERM");
     } catch {
       // Already gone.
     }
@@ -24,11 +24,11 @@ after(async () => {
   await app?.close().catch(() => {});
 });
 
-const nulSeparated = async (file) => (await readFile(file, 'utf8')).split('\0').slice(0, -1);
+const nulSeparated = async (file) => (await readFile(file, "utf8")).split("\0").slice(0, -1);
 
 // A running process (not a zombie) of `executable` started for this test's home folder.
 async function processOf(executable, home, exceptPid) {
-  for (const entry of await readdir('/proc')) {
+  for (const entry of await readdir("/proc")) {
     const pid = Number(entry);
     if (!pid || pid === exceptPid) continue;
     try {
@@ -44,14 +44,14 @@ async function processOf(executable, home, exceptPid) {
 
 async function hasEnded(pid) {
   try {
-    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+    const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
   } catch {
     return true;
   }
 }
 
-test('restart starts the same executable again with the same arguments', async () => {
+test("restart starts the same executable again with the same arguments", async () => {
   const executable = await realpath(executablePath());
   const first = app.pid;
   assert.deepEqual((await nulSeparated(`/proc/${first}/cmdline`)).slice(1), ARGS);
@@ -65,15 +65,27 @@ test('restart starts the same executable again with the same arguments', async (
      }).catch(() => {}), 200);`,
   );
 
-  await waitUntil(() => hasEnded(first), { timeoutMs: 15000, what: 'the first process to end' });
+  await waitUntil(() => hasEnded(first), { timeoutMs: 15000, what: "the first process to end" });
   const second = await waitUntil(() => processOf(executable, app.profile.home, first), {
     timeoutMs: 15000,
-    what: 'the restarted process',
+    what: "the restarted process",
   });
   restarted.push(second);
   assert.deepEqual(await nulSeparated(`/proc/${second}/cmdline`), [executable, ...ARGS]);
-  await waitUntil(() => xdotool('search', '--all', '--onlyvisible', '--pid', String(second), '--name', '^Vornik Demo$'), {
-    timeoutMs: 15000,
-    what: 'the restarted window',
-  });
+  await waitUntil(
+    () =>
+      xdotool(
+        "search",
+        "--all",
+        "--onlyvisible",
+        "--pid",
+        String(second),
+        "--name",
+        "^Vornik Demo$",
+      ),
+    {
+      timeoutMs: 15000,
+      what: "the restarted window",
+    },
+  );
 });
