@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/fs/test_folder.h"
+#include "shell/testing/call_command.h"
 #include "shell/text.h"
 
 namespace vornik::services::fs {
@@ -16,19 +17,8 @@ using testing::TestFolder;
 
 class FsServiceTest : public ::testing::Test {
  protected:
-  // Runs a command the way the router does and hands back its one answer.
   shell::CommandOutcome call(const std::string& command, CommandRequest request) {
-    const auto* handler = service->findCommand(command);
-    EXPECT_TRUE(handler) << command;
-    if (!handler) return fail("no handler");
-    std::optional<shell::CommandOutcome> answer;
-    int replies = 0;
-    (*handler)(std::move(request), [&](shell::CommandOutcome outcome) {
-      ++replies;
-      answer.emplace(std::move(outcome));
-    });
-    EXPECT_EQ(replies, 1);
-    return answer.value_or(fail("no answer"));
+    return shell::testing::callCommand(*service, command, std::move(request));
   }
 
   CommandRequest writeFile(const stdfs::path& path, const std::string& content,

@@ -4,6 +4,7 @@
 
 #include "services/opener/opener_service.h"
 #include "services/opener/url_scope.h"
+#include "shell/testing/call_command.h"
 
 namespace vornik::services::opener {
 namespace {
@@ -69,12 +70,7 @@ class OpenerServiceTest : public ::testing::Test {
   shell::CommandOutcome call(const std::string& command, Json args) {
     shell::CommandRequest request;
     request.args = std::move(args);
-    std::optional<shell::CommandOutcome> answer;
-    (*service->findCommand(command))(std::move(request), [&](shell::CommandOutcome outcome) {
-      EXPECT_FALSE(answer) << "answered twice";
-      answer.emplace(std::move(outcome));
-    });
-    return answer.value_or(fail("no answer"));
+    return shell::testing::callCommand(*service, command, std::move(request));
   }
 
   std::vector<std::string> opened, revealed;

@@ -10,6 +10,7 @@
 #include "services/process/fake_service_host.h"
 #include "services/process/process_service.h"
 #include "services/process/relaunch.h"
+#include "shell/testing/call_command.h"
 
 namespace vornik::services::process {
 namespace {
@@ -88,12 +89,7 @@ class ProcessServiceTest : public ::testing::Test {
   shell::CommandOutcome call(const std::string& command, Json args = Json::object()) {
     shell::CommandRequest request;
     request.args = std::move(args);
-    std::optional<shell::CommandOutcome> answer;
-    (*service->findCommand(command))(std::move(request), [&](shell::CommandOutcome outcome) {
-      EXPECT_FALSE(answer) << "answered twice";
-      answer.emplace(std::move(outcome));
-    });
-    return answer.value_or(fail("no answer"));
+    return shell::testing::callCommand(*service, command, std::move(request));
   }
 
   testing::FakeServiceHost host;
