@@ -24,35 +24,8 @@ after(() => app?.close());
 
 // Sends a command from the page without waiting for it (the dialog holds the answer back) and
 // returns a function that waits for the answer: { ok, text }.
-async function send(name, args, { body, headers = {} } = {}) {
-  const slot = `__e2e_${Math.random().toString(36).slice(2)}`;
-  await app.execute(
-    `const [slot, name, args, bytes, headers] = arguments;
-     window[slot] = null;
-     const raw = bytes !== null;
-     fetch('/.ipc/' + encodeURIComponent(name), {
-       method: 'POST',
-       headers: {
-         ...headers,
-         'Content-Type': raw ? 'application/octet-stream' : 'application/json',
-         'X-Vornik-Key': window.__VORNIK_IPC__.key,
-       },
-       body: raw ? new Uint8Array(bytes) : JSON.stringify(args),
-     })
-       .then(async (response) => (window[slot] = { ok: response.ok, text: await response.text() }))
-       .catch((error) => (window[slot] = { ok: false, text: String(error) }));`,
-    slot,
-    name,
-    args,
-    body ?? null,
-    headers,
-  );
-  return () =>
-    waitUntil(() => app.execute("return window[arguments[0]]", slot), {
-      timeoutMs: 15000,
-      what: `the answer of ${name}`,
-    });
-}
+const send = (name, args, { body, headers } = {}) =>
+  app.startCommand(name, args, { bytes: body ?? null, headers });
 
 // A newly shown window with exactly this title (the display is this file's own). Windows
 // returned before are skipped: a closed dialog may still be mapped for a moment.

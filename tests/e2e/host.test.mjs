@@ -15,18 +15,9 @@ after(() => app?.close());
 
 // Sends one command the way the page bridge does; `key` replaces the run's key when given
 // ("" sends none).
-function call(name, args = {}, { key = "run" } = {}) {
-  return app.executeAsync(
-    `const [name, args, key, done] = arguments;
-     const headers = { "Content-Type": "application/json" };
-     const sent = key === "run" ? window.__VORNIK_IPC__.key : key;
-     if (sent) headers["X-Vornik-Key"] = sent;
-     fetch("/.ipc/" + encodeURIComponent(name), { method: "POST", headers, body: JSON.stringify(args) })
-       .then(async (r) => done({ ok: r.ok, body: await r.text() }), (e) => done({ ok: false, body: String(e) }));`,
-    name,
-    args,
-    key,
-  );
+async function call(name, args = {}, options = {}) {
+  const { ok, text } = await app.command(name, args, options);
+  return { ok, body: text };
 }
 
 const db = "sqlite:typingtest.db";

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { readdir, readFile, readlink, realpath } from "node:fs/promises";
 import { after, before, test } from "node:test";
-import { executablePath, launchApp, waitUntil, xdotool } from "./lib/harness.mjs";
+import { executablePath, launchApp, waitUntil, windowOf } from "./lib/harness.mjs";
 
 const ARGS = ["--restart-probe", "two words", "डेमो", ""];
 
@@ -57,13 +57,7 @@ test("restart starts the same executable again with the same arguments", async (
   assert.deepEqual((await nulSeparated(`/proc/${first}/cmdline`)).slice(1), ARGS);
 
   // Sent a moment after this script has answered the driver: the process ends right after.
-  await app.execute(
-    `setTimeout(() => fetch('/.ipc/' + encodeURIComponent('plugin:process|restart'), {
-       method: 'POST',
-       headers: { 'Content-Type': 'application/json', 'X-Vornik-Key': window.__VORNIK_IPC__.key },
-       body: '{}',
-     }).catch(() => {}), 200);`,
-  );
+  await app.startCommand("plugin:process|restart", {}, { delayMs: 200 });
 
   await waitUntil(() => hasEnded(first), { timeoutMs: 15000, what: "the first process to end" });
   const second = await waitUntil(() => processOf(executable, app.profile.home, first), {
@@ -72,20 +66,5 @@ test("restart starts the same executable again with the same arguments", async (
   });
   restarted.push(second);
   assert.deepEqual(await nulSeparated(`/proc/${second}/cmdline`), [executable, ...ARGS]);
-  await waitUntil(
-    () =>
-      xdotool(
-        "search",
-        "--all",
-        "--onlyvisible",
-        "--pid",
-        String(second),
-        "--name",
-        "^Vornik Demo$",
-      ),
-    {
-      timeoutMs: 15000,
-      what: "the restarted window",
-    },
-  );
+  await windowOf(second, "Vornik Demo", 15000);
 });

@@ -36,6 +36,14 @@ function freePort() {
   });
 }
 
+// The X window id of a process's visible top-level window with the given title.
+export function windowOf(pid, title = WINDOW_TITLE, timeoutMs = 10000) {
+  return waitUntil(
+    () => xdotool("search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`),
+    { timeoutMs, what: `a window titled "${title}"` },
+  ).then((ids) => ids.split("\n")[0]);
+}
+
 // Children of a process, from every one of its threads.
 async function childrenOf(pid) {
   const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
@@ -44,6 +52,24 @@ async function childrenOf(pid) {
   );
   return lists.join(" ").split(/\s+/).filter(Boolean).map(Number);
 }
+
+// Sends one command from the page the way its bridge does: a JSON record, or raw `bytes` as the
+// body; `key` replaces the run's key ("" sends none). Resolves with { ok, text }.
+const pageCommandScript = `window.__e2eCommand ??= (name, args, { key = "run", bytes = null, headers = {} } = {}) => {
+  const sent = key === "run" ? window.__VORNIK_IPC__.key : key;
+  return fetch("/.ipc/" + encodeURIComponent(name), {
+    method: "POST",
+    headers: {
+      ...headers,
+      "Content-Type": bytes !== null ? "application/octet-stream" : "application/json",
+      ...(sent ? { "X-Vornik-Key": sent } : {}),
+    },
+    body: bytes !== null ? new Uint8Array(bytes) : JSON.stringify(args ?? {}),
+  }).then(
+    async (response) => ({ ok: response.ok, text: await response.text() }),
+    (error) => ({ ok: false, text: String(error) }),
+  );
+};`;
 
 const liveApps = new Set();
 export const runningApps = () => [...liveApps];
@@ -57,19 +83,41 @@ export class App extends Session {
 
   // The X window id of the application's visible top-level window with the given title.
   mainWindow(title = WINDOW_TITLE) {
-    return waitUntil(
-      () =>
-        xdotool(
-          "search",
-          "--all",
-          "--onlyvisible",
-          "--pid",
-          String(this.pid),
-          "--name",
-          `^${title}$`,
-        ),
-      { timeoutMs: 10000, what: `a window titled "${title}"` },
-    ).then((ids) => ids.split("\n")[0]);
+    return windowOf(this.pid, title);
+  }
+
+  // Sends a command from the page and waits for its answer: { ok, text }.
+  command(name, args, options = {}) {
+    return this.executeAsync(
+      `${pageCommandScript}
+       const [name, args, options, done] = arguments;
+       window.__e2eCommand(name, args, options).then(done);`,
+      name,
+      args ?? null,
+      options,
+    );
+  }
+
+  // Sends a command from the page after `delayMs` without waiting for it (a dialog may hold the
+  // answer back, or the process may end); returns a function that waits for { ok, text }.
+  async startCommand(name, args, { delayMs = 0, ...options } = {}) {
+    const slot = `__e2e_${Math.random().toString(36).slice(2)}`;
+    await this.execute(
+      `${pageCommandScript}
+       const [slot, name, args, options, delayMs] = arguments;
+       window[slot] = null;
+       setTimeout(() => window.__e2eCommand(name, args, options).then((answer) => (window[slot] = answer)), delayMs);`,
+      slot,
+      name,
+      args ?? null,
+      options,
+      delayMs,
+    );
+    return () =>
+      waitUntil(() => this.execute("return window[arguments[0]]", slot), {
+        timeoutMs: 15000,
+        what: `the answer of ${name}`,
+      });
   }
 
   // Ends the session and the driver; closing twice is harmless.

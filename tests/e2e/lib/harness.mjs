@@ -19,7 +19,16 @@ import { stopDisplay } from "./display.mjs";
 import { removeProfiles } from "./environment.mjs";
 import { stopAll } from "./processes.mjs";
 
-export { App, executablePath, launchApp, ORIGIN, REPO_ROOT, runApp, WINDOW_TITLE } from "./app.mjs";
+export {
+  App,
+  executablePath,
+  launchApp,
+  ORIGIN,
+  REPO_ROOT,
+  runApp,
+  WINDOW_TITLE,
+  windowOf,
+} from "./app.mjs";
 export { findWindows, SCREEN, windowGeometry, windowTitle, xdotool } from "./display.mjs";
 export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
 export { sleep, waitUntil } from "./processes.mjs";
