@@ -4,15 +4,11 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
 import { FakeSqlHost, statements } from "./store/testing/fakeSqlHost";
 import App from "./App";
+import { fakeBridge as bridge } from "./host/__mocks__/bridge";
 
 // The real store over a fake host; this file's module registry starts with no database
 // attempt cached, as a fresh page does.
-const bridge = vi.hoisted(() => ({
-  invoke: (_name: string, _args?: unknown): Promise<unknown> => Promise.reject("no host"),
-}));
-vi.mock("./host/bridge", () => ({
-  invoke: (name: string, args?: unknown) => bridge.invoke(name, args),
-}));
+vi.mock("./host/bridge");
 vi.mock("./screens/HomeScreen", async () => {
   const { useSettings } = await import("./store");
   return {

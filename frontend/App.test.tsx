@@ -4,15 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } fr
 import { FakeSqlHost } from "./store/testing/fakeSqlHost";
 import App from "./App";
 import { fullPageLoad } from "./fullPageLoad";
+import { fakeBridge as bridge } from "./host/__mocks__/bridge";
 
-const bridge = vi.hoisted(() => ({
-  invoke: (_name: string, _args?: unknown): Promise<unknown> => Promise.reject("no host"),
-}));
 const failure = vi.hoisted(() => ({ settingsScreen: null as Error | null }));
 
-vi.mock("./host/bridge", () => ({
-  invoke: (name: string, args?: unknown) => bridge.invoke(name, args),
-}));
+vi.mock("./host/bridge");
 vi.mock("./fullPageLoad", () => ({ fullPageLoad: vi.fn() }));
 // Stand-in screens: the shell's job is to pick the right one, not to draw it.
 vi.mock("./screens/HomeScreen", async () => {

@@ -4,13 +4,9 @@ import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { FakeSqlHost, statements } from "../store/testing/fakeSqlHost";
 import { demoCandidate } from "../store";
 import { DemoScreen } from "./DemoScreen";
+import { fakeBridge as bridge } from "../host/__mocks__/bridge";
 
-const bridge = vi.hoisted(() => ({
-  invoke: (_name: string, _args?: unknown): Promise<unknown> => Promise.reject("no host"),
-}));
-vi.mock("../host/bridge", () => ({
-  invoke: (name: string, args?: unknown) => bridge.invoke(name, args),
-}));
+vi.mock("../host/bridge");
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();

@@ -5,13 +5,9 @@ import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { FakeSqlHost } from "../store/testing/fakeSqlHost";
 import { defaultSettings, SettingsProvider, useSettings } from "../store";
 import { HomeScreen } from "./HomeScreen";
+import { fakeBridge as bridge } from "../host/__mocks__/bridge";
 
-const bridge = vi.hoisted(() => ({
-  invoke: (_name: string, _args?: unknown): Promise<unknown> => Promise.reject("no host"),
-}));
-vi.mock("../host/bridge", () => ({
-  invoke: (name: string, args?: unknown) => bridge.invoke(name, args),
-}));
+vi.mock("../host/bridge");
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();

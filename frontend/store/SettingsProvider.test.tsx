@@ -2,13 +2,9 @@ import { act, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsProvider, useSettings, type Settings, type SettingsContextValue } from "./index";
 import { FakeSqlHost } from "./testing/fakeSqlHost";
+import { fakeBridge as bridge } from "../host/__mocks__/bridge";
 
-const bridge = vi.hoisted(() => ({
-  invoke: (_name: string, _args?: unknown): Promise<unknown> => Promise.reject("no host"),
-}));
-vi.mock("../host/bridge", () => ({
-  invoke: (name: string, args?: unknown) => bridge.invoke(name, args),
-}));
+vi.mock("../host/bridge");
 
 let host: FakeSqlHost;
 

@@ -1,12 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeSqlHost, statements } from "./testing/fakeSqlHost";
+import { fakeBridge as bridge } from "../host/__mocks__/bridge";
 
-const bridge = vi.hoisted(() => ({
-  invoke: (_name: string, _args?: unknown): Promise<unknown> => Promise.reject("no host"),
-}));
-vi.mock("../host/bridge", () => ({
-  invoke: (name: string, args?: unknown) => bridge.invoke(name, args),
-}));
+vi.mock("../host/bridge");
 
 let host: FakeSqlHost;
 let store: typeof import("./index");
