@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libarchive-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   minisign openssl ca-certificates xvfb xauth webkit2gtk-driver xdotool clang-format
   fonts-dejavu-core locales
+  poppler-utils qpdf sqlite3 dpkg-dev fakeroot file lintian
 )
 
 missing=()
