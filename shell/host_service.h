@@ -32,6 +32,10 @@ class HostService {
   // Script run in every page before the page's own scripts; empty for none.
   virtual std::string pageScript() const { return {}; }
 
+  // Runs on the main thread when a window starts showing a new page (a load or a reload):
+  // whatever the page before it held is released.
+  virtual void pageLoaded(std::string_view windowLabel) { (void)windowLabel; }
+
   // Runs when the application quits.
   virtual void exit() {}
 

@@ -22,12 +22,18 @@ Failure writeFailure(const std::string& path, const std::string& reason);
 Result<void> writeWholeFile(const ScopedPath& path, std::span<const std::uint8_t> bytes,
                             const WriteOptions& options);
 
-// A file opened for the page, written through its handle.
+// A file opened for the page, written through its handle. A handle that writes collects its
+// bytes in a temporary file beside the target, which replaces the target only when the handle
+// is closed: until then, and for good when a write fails or the handle is dropped without
+// closing, the target keeps its content.
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
-  // Writes all of `bytes` at the file's position; answers how many were written.
+  // Writes all of `bytes` at the file's position; answers how many were written. After a
+  // failed write, every later write and the close answer that failure.
   virtual Result<std::size_t> write(std::span<const std::uint8_t> bytes) = 0;
+  // Ends the handle; a handle that writes puts its content in place of the target now.
+  virtual Result<void> close() = 0;
   virtual const std::string& path() const = 0;
 };
 

@@ -4,86 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <random>
-#include <system_error>
+#include <mutex>
+#include <optional>
 
 #include "services/fs/file_access.h"
+#include "services/fs/posix_files.h"
 
 namespace vornik::services::fs {
 
 namespace {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-std::string reason(int error) { return std::generic_category().message(error); }
-
 constexpr const char* kNotAFile = "not a regular file";
-
-// Opens an absolute folder one component at a time, refusing every symbolic link.
-Result<UniqueFd> openFolder(const std::filesystem::path& folder, const std::string& shown) {
-  UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!current) return openFailure(shown, reason(errno));
-  for (const auto& part : folder.relative_path()) {
-    if (part.empty()) continue;
-    UniqueFd next(
-        ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next) return openFailure(shown, reason(errno));
-    current = std::move(next);
-  }
-  return current;
-}
-
-// Writes every byte, going on after short writes and interruptions; 0 or the error number.
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const auto written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-std::string temporaryName() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device random;
-  std::string name = ".vornik-save-";
-  for (int i = 0; i < 16; ++i) name.push_back(kHex[random() & 15]);
-  return name + ".part";
-}
 
 // What stands at the name now, if anything.
 struct Existing {
   bool exists = false;
   struct stat info {};
+  bool isFile() const { return exists && S_ISREG(info.st_mode); }
 };
 
 Result<Existing> lookAt(int folder, const std::string& name, const std::string& shown) {
@@ -96,6 +35,49 @@ Result<Existing> lookAt(int folder, const std::string& name, const std::string& 
   return existing;
 }
 
+// The checks every write makes before it touches anything: what stands at the name must be a
+// file (or, where `linksReplaced`, a link to be replaced) and must fit create and create-new.
+Result<void> checkTarget(const Existing& existing, bool create, bool createNew, bool linksReplaced,
+                         const std::string& shown) {
+  if (existing.exists && S_ISDIR(existing.info.st_mode)) return openFailure(shown, reason(EISDIR));
+  if (existing.exists && S_ISLNK(existing.info.st_mode) && !linksReplaced) {
+    return openFailure(shown, reason(ELOOP));
+  }
+  if (existing.exists && !existing.isFile() && !S_ISLNK(existing.info.st_mode)) {
+    return openFailure(shown, kNotAFile);
+  }
+  if (existing.exists && createNew) return openFailure(shown, reason(EEXIST));
+  if (!existing.exists && !create && !createNew) return openFailure(shown, reason(ENOENT));
+  return {};
+}
+
+// New content keeps the replaced file's permissions (never its setuid, setgid or sticky bit)
+// and, where allowed, its owner.
+int keepPermissionsOf(const Existing& existing, int fd) {
+  if (!existing.isFile()) return 0;
+  (void)::fchown(fd, existing.info.st_uid, existing.info.st_gid);
+  return ::fchmod(fd, existing.info.st_mode & kPermissionBits) == 0 ? 0 : errno;
+}
+
+// Copies the current content of the file at `name` into `target`; 0 or the error number.
+int copyContent(int folder, const std::string& name, const Existing& existing, int target) {
+  UniqueFd source(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!source) return errno;
+  struct stat opened {};
+  if (::fstat(source.get(), &opened) != 0) return errno;
+  if (opened.st_dev != existing.info.st_dev || opened.st_ino != existing.info.st_ino) return EAGAIN;
+  std::array<std::uint8_t, 64 * 1024> buffer{};
+  for (;;) {
+    const auto got = ::read(source.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (const int error = writeAll(target, {buffer.data(), static_cast<std::size_t>(got)})) {
+      return error;
+    }
+  }
+}
+
 Result<void> appendInPlace(int folder, const ScopedPath& path, std::span<const std::uint8_t> bytes,
                            const WriteOptions& options, const Existing& existing) {
   const auto& shown = path.requested;
@@ -103,7 +85,8 @@ Result<void> appendInPlace(int folder, const ScopedPath& path, std::span<const s
   int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   if (options.create) flags |= O_CREAT;
   if (options.createNew) flags |= O_CREAT | O_EXCL;
-  UniqueFd file(::openat(folder, path.name.c_str(), flags, options.mode.value_or(0666)));
+  UniqueFd file(
+      ::openat(folder, path.name.c_str(), flags, options.mode.value_or(0666) & kPermissionBits));
   if (!file) return openFailure(shown, reason(errno));
   struct stat before {};
   if (::fstat(file.get(), &before) != 0) return openFailure(shown, reason(errno));
@@ -134,65 +117,39 @@ Result<void> writeWholeFile(const ScopedPath& path, std::span<const std::uint8_t
   const auto& shown = path.requested;
   auto folder = openFolder(path.folder, shown);
   if (!folder) return folder.failure();
-  const int dir = folder->get();
   const std::string name = path.name.string();
 
-  auto existing = lookAt(dir, name, shown);
+  auto existing = lookAt(folder->get(), name, shown);
   if (!existing) return existing.failure();
-  if (existing->exists && S_ISDIR(existing->info.st_mode)) {
-    return openFailure(shown, reason(EISDIR));
+  if (auto checked = checkTarget(*existing, options.create, options.createNew, true, shown);
+      !checked) {
+    return checked;
   }
-  if (existing->exists && !S_ISREG(existing->info.st_mode) && !S_ISLNK(existing->info.st_mode)) {
-    return openFailure(shown, kNotAFile);
-  }
-  if (existing->exists && options.createNew) return openFailure(shown, reason(EEXIST));
-  if (!existing->exists && !options.create && !options.createNew) {
-    return openFailure(shown, reason(ENOENT));
-  }
-  if (options.append) return appendInPlace(dir, path, bytes, options, *existing);
+  if (options.append) return appendInPlace(folder->get(), path, bytes, options, *existing);
 
-  const bool replacesFile = existing->exists && S_ISREG(existing->info.st_mode);
-  const mode_t mode = options.mode.value_or(0666);
-  std::string temporary;
-  UniqueFd file;
-  for (int attempt = 0; attempt < 8 && !file; ++attempt) {
-    temporary = temporaryName();
-    file = UniqueFd(::openat(dir, temporary.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!file && errno != EEXIST) break;
-  }
-  if (!file) return openFailure(shown, reason(errno));
-
-  const auto discard = [&](int error) {
-    file.reset();
-    ::unlinkat(dir, temporary.c_str(), 0);
+  auto staged = StagedFile::create(std::move(folder).value(), options.mode.value_or(0666), shown);
+  if (!staged) return staged.failure();
+  if (const int error = keepPermissionsOf(*existing, staged->fd())) {
     return writeFailure(shown, reason(error));
-  };
-  if (replacesFile) {
-    // The new content keeps the old file's permissions and, where allowed, its owner.
-    (void)::fchown(file.get(), existing->info.st_uid, existing->info.st_gid);
-    if (::fchmod(file.get(), existing->info.st_mode & 07777) != 0) return discard(errno);
   }
-  if (const int error = writeAll(file.get(), bytes); error != 0) return discard(error);
-  if (::fsync(file.get()) != 0) return discard(errno);
-  if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) return discard(errno);
-  // Make the new name durable too; a failure here loses nothing already written.
-  (void)::fsync(dir);
+  if (const int error = writeAll(staged->fd(), bytes)) return writeFailure(shown, reason(error));
+  if (const int error = staged->commit(name, options.createNew)) {
+    return writeFailure(shown, reason(error));
+  }
   return {};
 }
 
 namespace {
 
-class PosixOpenFile final : public OpenFile {
+// A handle for reading only: this application offers no reading command, so it writes nothing.
+class ReadOnlyFile final : public OpenFile {
  public:
-  PosixOpenFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  ReadOnlyFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
-  Result<std::size_t> write(std::span<const std::uint8_t> bytes) override {
-    if (const int error = writeAll(fd_.get(), bytes); error != 0) {
-      return writeFailure(path_, reason(error));
-    }
-    return bytes.size();
+  Result<std::size_t> write(std::span<const std::uint8_t>) override {
+    return writeFailure(path_, reason(EBADF));
   }
+  Result<void> close() override { return {}; }
   const std::string& path() const override { return path_; }
 
  private:
@@ -200,35 +157,86 @@ class PosixOpenFile final : public OpenFile {
   std::string path_;
 };
 
+// A handle that writes into a temporary file and puts it in place of the target on close.
+class StagedHandle final : public OpenFile {
+ public:
+  StagedHandle(StagedFile staged, std::string name, bool mustBeNew, std::string path)
+      : staged_(std::move(staged)),
+        name_(std::move(name)),
+        mustBeNew_(mustBeNew),
+        path_(std::move(path)) {}
+
+  Result<std::size_t> write(std::span<const std::uint8_t> bytes) override {
+    std::lock_guard lock(mutex_);
+    if (failed_) return *failed_;
+    if (const int error = writeAll(staged_.fd(), bytes)) {
+      failed_ = writeFailure(path_, reason(error));
+      return *failed_;
+    }
+    return bytes.size();
+  }
+
+  Result<void> close() override {
+    std::lock_guard lock(mutex_);
+    if (failed_) return *failed_;
+    if (const int error = staged_.commit(name_, mustBeNew_)) {
+      failed_ = writeFailure(path_, reason(error));
+      return *failed_;
+    }
+    return {};
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::mutex mutex_;
+  StagedFile staged_;
+  std::string name_;
+  bool mustBeNew_;
+  std::string path_;
+  std::optional<Failure> failed_;
+};
+
+Result<std::unique_ptr<OpenFile>> openForReading(int folder, const ScopedPath& path) {
+  const auto& shown = path.requested;
+  UniqueFd file(
+      ::openat(folder, path.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return openFailure(shown, reason(errno));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return openFailure(shown, reason(errno));
+  if (S_ISDIR(info.st_mode)) return openFailure(shown, reason(EISDIR));
+  if (!S_ISREG(info.st_mode)) return openFailure(shown, kNotAFile);
+  return std::unique_ptr<OpenFile>(std::make_unique<ReadOnlyFile>(std::move(file), shown));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<OpenFile>> openFile(const ScopedPath& path, const OpenOptions& options) {
   const auto& shown = path.requested;
   auto folder = openFolder(path.folder, shown);
   if (!folder) return folder.failure();
+  if (!options.write && !options.append) return openForReading(folder->get(), path);
 
-  int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  const bool writes = options.write || options.append;
-  if (options.read && writes) {
-    flags |= O_RDWR;
-  } else if (writes) {
-    flags |= O_WRONLY;
-  } else {
-    flags |= O_RDONLY;
+  const std::string name = path.name.string();
+  auto existing = lookAt(folder->get(), name, shown);
+  if (!existing) return existing.failure();
+  if (auto checked = checkTarget(*existing, options.create, options.createNew, false, shown);
+      !checked) {
+    return checked.failure();
   }
-  if (options.append) flags |= O_APPEND;
-  if (options.truncate) flags |= O_TRUNC;
-  if (options.create) flags |= O_CREAT;
-  if (options.createNew) flags |= O_CREAT | O_EXCL;
-
-  UniqueFd file(::openat(folder->get(), path.name.c_str(), flags, options.mode.value_or(0666)));
-  if (!file) return openFailure(shown, reason(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return openFailure(shown, reason(errno));
-  if (S_ISDIR(info.st_mode)) return openFailure(shown, reason(EISDIR));
-  if (!S_ISREG(info.st_mode)) return openFailure(shown, kNotAFile);
-  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-  return std::unique_ptr<OpenFile>(std::make_unique<PosixOpenFile>(std::move(file), shown));
+  const int dir = folder->get();
+  auto staged = StagedFile::create(std::move(folder).value(), options.mode.value_or(0666), shown);
+  if (!staged) return staged.failure();
+  // The handle starts from the target's content unless it truncates; the target itself is
+  // never cut.
+  int error = keepPermissionsOf(*existing, staged->fd());
+  if (error == 0 && existing->isFile() && !options.truncate) {
+    error = copyContent(dir, name, *existing, staged->fd());
+    if (error == 0 && !options.append && ::lseek(staged->fd(), 0, SEEK_SET) < 0) error = errno;
+  }
+  if (error != 0) return openFailure(shown, reason(error));
+  return std::unique_ptr<OpenFile>(
+      std::make_unique<StagedHandle>(std::move(staged).value(), name, options.createNew, shown));
 }
 
 }  // namespace vornik::services::fs

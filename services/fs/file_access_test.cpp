@@ -1,11 +1,19 @@
 #include "services/fs/file_access.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 
+#include "services/fs/posix_files.h"
 #include "services/fs/test_folder.h"
 
 namespace vornik::services::fs {
@@ -123,16 +131,68 @@ TEST(WriteWholeFile, ReportsWhyTheFileCannotBeOpened) {
   EXPECT_EQ(readText(folder / "plain.txt"), "");
 }
 
+// Runs `body` in a child process whose view of `folder` is a read-only mount of it, and
+// hands back what it printed; nothing when the system lets no mount be made (no privilege).
+std::optional<std::string> inReadOnlyMount(const stdfs::path& folder,
+                                           std::string (*body)(const stdfs::path&)) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    // A mount namespace of its own: the mount ends with the child, even if it crashes.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      ::_exit(2);
+    }
+    const auto text = body(folder);
+    (void)!::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
 TEST(WriteWholeFile, ReportsAFolderThatRefusesWriting) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TestFolder folder;
   stdfs::create_directory(folder / "locked");
-  stdfs::permissions(folder / "locked", stdfs::perms::owner_read | stdfs::perms::owner_exec);
-  const auto path = folder / "locked" / "sheet.pdf";
-  const auto written = writeWholeFile(scoped(path), bytes("pdf"), {});
-  stdfs::permissions(folder / "locked", stdfs::perms::owner_all);
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), kOpenFailure + path.string() + " with error: Permission denied");
+  writeText(folder / "locked" / "sheet.pdf", "old");
+  const auto attempt = [](const stdfs::path& locked) {
+    std::string answers;
+    for (const auto* name : {"sheet.pdf", "new.pdf"}) {
+      const auto written = writeWholeFile(scoped(locked / name), bytes("pdf"), {});
+      answers += (written ? std::string("written") : written.error()) + "\n";
+    }
+    return answers;
+  };
+  const auto expected = [&](const std::string& why) {
+    return kOpenFailure + (folder / "locked" / "sheet.pdf").string() + " with error: " + why +
+           "\n" + kOpenFailure + (folder / "locked" / "new.pdf").string() + " with error: " + why +
+           "\n";
+  };
+  if (::geteuid() != 0) {
+    // Permission bits stop everyone but root.
+    stdfs::permissions(folder / "locked", stdfs::perms::owner_read | stdfs::perms::owner_exec);
+    const auto answers = attempt(folder / "locked");
+    stdfs::permissions(folder / "locked", stdfs::perms::owner_all);
+    EXPECT_EQ(answers, expected("Permission denied"));
+  } else {
+    // Root passes permission bits, but not a read-only file system.
+    const auto answers = inReadOnlyMount(folder / "locked", +attempt);
+    if (!answers) GTEST_SKIP() << "no mount namespace may be made here to refuse root a write";
+    EXPECT_EQ(*answers, expected("Read-only file system"));
+  }
+  EXPECT_EQ(readText(folder / "locked" / "sheet.pdf"), "old");
+  EXPECT_EQ(namesIn(folder / "locked"), std::vector<std::string>{"sheet.pdf"});
 }
 
 // Caps the size of files this process may write, so a write fails part-way as on a full disk.
@@ -188,16 +248,85 @@ TEST(WriteWholeFile, AppendsAndTakesBackAFailedAppend) {
   EXPECT_EQ(readText(path), "one two");
 }
 
-TEST(OpenFile, WritesThroughAHandle) {
+OpenOptions handleOptions(void (*set)(OpenOptions&)) {
+  OpenOptions options = writeHandle(false);
+  set(options);
+  return options;
+}
+
+TEST(OpenFile, ChangesTheTargetOnlyWhenClosed) {
+  const struct {
+    const char* what;
+    OpenOptions options;
+    std::string content;  // in the target after the close
+  } cases[] = {
+      {"truncate", writeHandle(true), "first second"},
+      {"write over the start", writeHandle(false), "first second longer content"},
+      {"append", handleOptions([](OpenOptions& o) {
+         o.write = false;
+         o.append = true;
+       }),
+       "an older and longer contentfirst second"},
+  };
+  for (const auto& entry : cases) {
+    TestFolder folder;
+    const auto path = folder / "sheet.pdf";
+    writeText(path, "an older and longer content");
+    auto file = openFile(scoped(path), entry.options);
+    ASSERT_TRUE(file) << entry.what << ": " << file.error();
+    EXPECT_EQ(readText(path), "an older and longer content") << entry.what;
+    EXPECT_EQ((*file)->write(bytes("first ")).value(), 6u);
+    EXPECT_EQ((*file)->write(bytes("second")).value(), 6u);
+    EXPECT_EQ(readText(path), "an older and longer content") << entry.what;
+    ASSERT_TRUE((*file)->close()) << entry.what;
+    EXPECT_EQ(readText(path), entry.content) << entry.what;
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"sheet.pdf"}) << entry.what;
+  }
+}
+
+TEST(OpenFile, ADroppedHandleLeavesTheTargetAndNoTemporaryFile) {
   TestFolder folder;
   const auto path = folder / "sheet.pdf";
-  writeText(path, "an older and longer content");
+  writeText(path, "the earlier sheet");
   auto file = openFile(scoped(path), writeHandle(true));
   ASSERT_TRUE(file) << file.error();
-  EXPECT_EQ((*file)->write(bytes("first ")).value(), 6u);
-  EXPECT_EQ((*file)->write(bytes("second")).value(), 6u);
+  ASSERT_TRUE((*file)->write(bytes("new")));
+  EXPECT_EQ(namesIn(folder.path()).size(), 2u);
   file.value().reset();
-  EXPECT_EQ(readText(path), "first second");
+  EXPECT_EQ(readText(path), "the earlier sheet");
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"sheet.pdf"});
+}
+
+TEST(OpenFile, AFailedWriteKeepsTheOldContentAndFailsTheClose) {
+  TestFolder folder;
+  const auto path = folder / "sheet.pdf";
+  writeText(path, "the complete earlier sheet");
+  auto file = openFile(scoped(path), writeHandle(true));
+  ASSERT_TRUE(file) << file.error();
+  const auto failure = kWriteFailure + path.string() + " with error: File too large";
+  {
+    FileSizeCap cap(4096);
+    const auto written = (*file)->write(bytes(std::string(64 * 1024, 'x')));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), failure);
+  }
+  // The space is back, but the handle's content is incomplete: it is never put in place.
+  EXPECT_EQ((*file)->write(bytes("more")).error(), failure);
+  EXPECT_EQ((*file)->close().error(), failure);
+  file.value().reset();
+  EXPECT_EQ(readText(path), "the complete earlier sheet");
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"sheet.pdf"});
+}
+
+TEST(OpenFile, CreateNewFailsAtCloseWhenTheFileAppearedMeanwhile) {
+  TestFolder folder;
+  const auto path = folder / "sheet.pdf";
+  auto file = openFile(scoped(path), handleOptions([](OpenOptions& o) { o.createNew = true; }));
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE((*file)->write(bytes("mine")));
+  writeText(path, "someone else's");
+  EXPECT_EQ((*file)->close().error(), kWriteFailure + path.string() + " with error: File exists");
+  EXPECT_EQ(readText(path), "someone else's");
 }
 
 TEST(OpenFile, RefusesALinkAtTheName) {
@@ -208,6 +337,83 @@ TEST(OpenFile, RefusesALinkAtTheName) {
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error(), kOpenFailure + (folder / "sheet.pdf").string() +
                               " with error: Too many levels of symbolic links");
+}
+
+TEST(FileMode, KeepsOnlyPermissionBitsUnderTheUmask) {
+  const mode_t mask = ::umask(022);
+  const struct {
+    unsigned requested;
+    stdfs::perms expected;
+  } cases[] = {
+      {04777, stdfs::perms(0755)}, {02777, stdfs::perms(0755)}, {01777, stdfs::perms(0755)},
+      {07640, stdfs::perms(0640)}, {0600, stdfs::perms(0600)},
+  };
+  for (const auto& entry : cases) {
+    TestFolder folder;
+    WriteOptions whole;
+    whole.mode = entry.requested;
+    ASSERT_TRUE(writeWholeFile(scoped(folder / "whole.pdf"), bytes("pdf"), whole));
+    auto append = whole;
+    append.append = true;
+    ASSERT_TRUE(writeWholeFile(scoped(folder / "appended.txt"), bytes("pdf"), append));
+    auto handle = handleOptions([](OpenOptions& o) { o.create = true; });
+    handle.mode = entry.requested;
+    auto file = openFile(scoped(folder / "handle.pdf"), handle);
+    ASSERT_TRUE(file && (*file)->close());
+    for (const auto* name : {"whole.pdf", "appended.txt", "handle.pdf"}) {
+      EXPECT_EQ(stdfs::status(folder / name).permissions(), entry.expected)
+          << std::oct << entry.requested << " " << name;
+    }
+  }
+  ::umask(mask);
+}
+
+TEST(FileMode, ReplacingASetuidFileDropsTheSpecialBits) {
+  TestFolder folder;
+  const auto path = folder / "tool";
+  writeText(path, "old");
+  stdfs::permissions(path, stdfs::perms(04755));
+  ASSERT_TRUE(writeWholeFile(scoped(path), bytes("new"), {}));
+  EXPECT_EQ(stdfs::status(path).permissions(), stdfs::perms(0755));
+  stdfs::permissions(path, stdfs::perms(06711));
+  auto file = openFile(scoped(path), writeHandle(true));
+  ASSERT_TRUE(file && (*file)->close());
+  EXPECT_EQ(stdfs::status(path).permissions(), stdfs::perms(0711));
+}
+
+TEST(TemporaryFiles, ASaveRemovesOnlyAbandonedOnesOfOurOwnName) {
+  TestFolder folder;
+  const std::vector<std::string> abandoned = {".vornik-save-0123456789abcdef.part",
+                                              ".vornik-save-ffffffffffffffff.part"};
+  const std::vector<std::string> kept = {
+      ".vornik-save-0123456789ABCDEF.part",  // not our digits
+      ".vornik-save-0123.part",              // too short
+      "vornik-save-0123456789abcdef.part",   // no dot
+      ".vornik-save-0123456789abcdef.pdf",   // another extension
+      ".vornik-save-aaaaaaaaaaaaaaaa.part",  // a save in progress holds its lock
+  };
+  for (const auto& name : abandoned) writeText(folder / name, "left by a killed run");
+  for (const auto& name : kept) writeText(folder / name, "keep");
+  stdfs::create_directory(folder / ".vornik-save-bbbbbbbbbbbbbbbb.part");
+  const int busy = ::open((folder / kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+  ASSERT_TRUE(writeWholeFile(scoped(folder / "sheet.pdf"), bytes("pdf"), {}));
+  ::close(busy);
+  auto expected = kept;
+  expected.push_back(".vornik-save-bbbbbbbbbbbbbbbb.part");
+  expected.push_back("sheet.pdf");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(folder.path()), expected);
+}
+
+TEST(TemporaryFiles, OurNamePattern) {
+  EXPECT_TRUE(isTemporaryName(".vornik-save-0123456789abcdef.part"));
+  for (const auto* name : {"", ".vornik-save-.part", ".vornik-save-0123456789abcdeg.part",
+                           ".vornik-save-0123456789abcdef0.part", ".vornik-save-0123456789abcdef",
+                           "x.vornik-save-0123456789abcdef.part"}) {
+    EXPECT_FALSE(isTemporaryName(name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/fs/file_options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -110,6 +111,21 @@ Result<std::uint32_t> parseHandleId(const std::string& text) {
     return fail("invalid file handle: " + text);
   }
   return id;
+}
+
+Result<std::uint32_t> handleOf(const shell::CommandRequest& request) {
+  if (const auto rid = request.headers.find("rid"); rid != request.headers.end()) {
+    return parseHandleId(rid->second);
+  }
+  const auto& args = request.args;
+  if (!args.is_object() || !args.contains("rid")) return fail("missing the file handle");
+  const auto& rid = args["rid"];
+  if (rid.is_number_integer() && rid.get<std::int64_t>() >= 0 &&
+      rid.get<std::int64_t>() <= UINT32_MAX) {
+    return rid.get<std::uint32_t>();
+  }
+  if (rid.is_string()) return parseHandleId(rid.get<std::string>());
+  return fail("invalid file handle: expected a whole number");
 }
 
 }  // namespace vornik::services::fs

@@ -38,4 +38,7 @@ Result<OpenOptions> parseOpenOptions(const shell::Json& options);
 // A header or argument that names a handle: a whole number in decimal.
 Result<std::uint32_t> parseHandleId(const std::string& text);
 
+// The handle a request names: its `rid` header, else its `rid` argument (a whole number).
+Result<std::uint32_t> handleOf(const shell::CommandRequest& request);
+
 }  // namespace vornik::services::fs

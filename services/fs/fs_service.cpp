@@ -67,7 +67,8 @@ Result<shell::Bytes> bytesOf(const CommandRequest& request) {
 
 class FsService final : public shell::HostService {
  public:
-  explicit FsService(std::shared_ptr<FsScope> scope) : HostService("fs"), scope_(std::move(scope)) {
+  FsService(std::shared_ptr<FsScope> scope, std::shared_ptr<FileHandles> handles)
+      : HostService("fs"), scope_(std::move(scope)), handles_(std::move(handles)) {
     addCommand("write_file",
                [this](CommandRequest request, Reply reply) { reply(writeFile(request)); });
     addCommand("open", [this](CommandRequest request, Reply reply) { reply(open(request)); });
@@ -79,7 +80,10 @@ class FsService final : public shell::HostService {
     }
   }
 
-  void exit() override { handles_.closeAll(); }
+  // A new page starts with no files open: what the page before it left open is dropped.
+  void pageLoaded(std::string_view window) override { handles_->releaseWindow(window); }
+
+  void exit() override { handles_->closeAll(); }
 
  private:
   shell::CommandOutcome writeFile(const CommandRequest& request) {
@@ -109,20 +113,15 @@ class FsService final : public shell::HostService {
     if (!scoped) return scoped.failure();
     auto file = openFile(*scoped, *options);
     if (!file) return file.failure();
-    const auto id = handles_.add(std::move(file).value());
+    const auto id = handles_->add(request.windowLabel, std::move(file).value());
     if (!id) return openFailure(path, "too many open files");
     return CommandAnswer(Json(*id));
   }
 
   shell::CommandOutcome write(const CommandRequest& request) {
-    Result<std::uint32_t> id = fail("missing the handle of the file to write");
-    if (const auto rid = header(request, "rid")) {
-      id = parseHandleId(*rid);
-    } else if (request.args.is_object() && request.args.contains("rid")) {
-      id = parseHandleId(request.args["rid"].dump());
-    }
+    const auto id = handleOf(request);
     if (!id) return id.failure();
-    const auto file = handles_.find(*id);
+    const auto file = handles_->find(*id);
     if (!file) return fail("invalid file handle: " + std::to_string(*id));
     auto bytes = bytesOf(request);
     if (!bytes) return bytes.failure();
@@ -132,13 +131,41 @@ class FsService final : public shell::HostService {
   }
 
   std::shared_ptr<FsScope> scope_;
-  FileHandles handles_;
+  std::shared_ptr<FileHandles> handles_;
+};
+
+// The resource service's "close" ends a file handle: a handle that writes puts its content
+// in place of the target now.
+class ResourceService final : public shell::HostService {
+ public:
+  explicit ResourceService(std::shared_ptr<FileHandles> handles)
+      : HostService("resources"), handles_(std::move(handles)) {
+    addCommand("close", [this](CommandRequest request, Reply reply) { reply(close(request)); });
+  }
+
+ private:
+  shell::CommandOutcome close(const CommandRequest& request) {
+    const auto id = handleOf(request);
+    if (!id) return id.failure();
+    const auto file = handles_->take(*id);
+    if (!file) return fail("invalid file handle: " + std::to_string(*id));
+    auto closed = file->close();
+    if (!closed) return closed.failure();
+    return CommandAnswer(Json(nullptr));
+  }
+
+  std::shared_ptr<FileHandles> handles_;
 };
 
 }  // namespace
 
-std::unique_ptr<shell::HostService> makeFsService(std::shared_ptr<FsScope> scope) {
-  return std::make_unique<FsService>(std::move(scope));
+std::unique_ptr<shell::HostService> makeFsService(std::shared_ptr<FsScope> scope,
+                                                  std::shared_ptr<FileHandles> handles) {
+  return std::make_unique<FsService>(std::move(scope), std::move(handles));
+}
+
+std::unique_ptr<shell::HostService> makeResourceService(std::shared_ptr<FileHandles> handles) {
+  return std::make_unique<ResourceService>(std::move(handles));
 }
 
 }  // namespace vornik::services::fs

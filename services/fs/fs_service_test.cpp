@@ -30,9 +30,34 @@ class FsServiceTest : public ::testing::Test {
     return request;
   }
 
+  shell::CommandOutcome close(Json rid) {
+    CommandRequest request;
+    request.args = {{"rid", std::move(rid)}};
+    return shell::testing::callCommand(*resources, "close", std::move(request));
+  }
+
+  // Opens a handle as the page of `window` does and answers its number.
+  Json openHandle(const stdfs::path& path, Json options, const std::string& window = "main") {
+    CommandRequest open;
+    open.windowLabel = window;
+    open.args = {{"path", path.string()}, {"options", std::move(options)}};
+    const auto opened = call("open", open);
+    EXPECT_TRUE(opened) << opened.error();
+    return opened ? std::get<Json>(opened.value()) : Json();
+  }
+
+  CommandRequest rawWrite(const Json& rid, const std::string& content) {
+    CommandRequest raw;
+    raw.body = shell::Bytes(content.begin(), content.end());
+    raw.headers["rid"] = rid.dump();
+    return raw;
+  }
+
   TestFolder folder;
   std::shared_ptr<FsScope> scope = std::make_shared<FsScope>();
-  std::unique_ptr<shell::HostService> service = makeFsService(scope);
+  std::shared_ptr<FileHandles> handles = std::make_shared<FileHandles>();
+  std::unique_ptr<shell::HostService> service = makeFsService(scope, handles);
+  std::unique_ptr<shell::HostService> resources = makeResourceService(handles);
 };
 
 TEST_F(FsServiceTest, WritesTheRawBodyToAnAdmittedPathGivenPercentEncoded) {
@@ -70,21 +95,15 @@ TEST_F(FsServiceTest, RefusesAWriteWithoutPathOrBody) {
             "missing the bytes to write: send them as the request body");
 }
 
-TEST_F(FsServiceTest, OpensAnAdmittedFileAndWritesThroughItsHandle) {
+TEST_F(FsServiceTest, WritesThroughAHandleThatReplacesTheFileWhenClosed) {
   const auto path = folder / "sheet.pdf";
+  testing::writeText(path, "the earlier sheet");
   scope->admit(path.string());
-  CommandRequest open;
-  open.args = {{"path", path.string()},
-               {"options", {{"write", true}, {"create", true}, {"truncate", true}}}};
-  const auto opened = call("open", open);
-  ASSERT_TRUE(opened) << opened.error();
-  const auto rid = std::get<Json>(opened.value());
+  const auto rid = openHandle(path, {{"write", true}, {"create", true}, {"truncate", true}});
   ASSERT_TRUE(rid.is_number_unsigned());
+  EXPECT_EQ(readText(path), "the earlier sheet");
 
-  CommandRequest raw;
-  raw.body = shell::Bytes{'a', 'b', 'c'};
-  raw.headers["rid"] = rid.dump();
-  const auto first = call("write", raw);
+  const auto first = call("write", rawWrite(rid, "abc"));
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(std::get<Json>(first.value()), Json(3));
   CommandRequest json;
@@ -92,10 +111,64 @@ TEST_F(FsServiceTest, OpensAnAdmittedFileAndWritesThroughItsHandle) {
   const auto second = call("write", json);
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(std::get<Json>(second.value()), Json(2));
-  EXPECT_EQ(readText(path), "abcde");
+  EXPECT_EQ(readText(path), "the earlier sheet");
 
-  raw.headers["rid"] = "999";
-  EXPECT_EQ(call("write", raw).error(), "invalid file handle: 999");
+  const auto closed = close(rid);
+  ASSERT_TRUE(closed) << closed.error();
+  EXPECT_EQ(std::get<Json>(closed.value()), Json(nullptr));
+  EXPECT_EQ(readText(path), "abcde");
+  EXPECT_EQ(call("write", rawWrite(rid, "x")).error(), "invalid file handle: " + rid.dump());
+  EXPECT_EQ(close(rid).error(), "invalid file handle: " + rid.dump());
+}
+
+TEST_F(FsServiceTest, RefusesHandlesItCannotRead) {
+  const struct {
+    Json rid;
+    std::string error;
+  } cases[] = {
+      {999, "invalid file handle: 999"},
+      {"7x", "invalid file handle: 7x"},
+      {-1, "invalid file handle: expected a whole number"},
+      {Json::array({Json::array({1})}), "invalid file handle: expected a whole number"},
+      {nullptr, "invalid file handle: expected a whole number"},
+  };
+  for (const auto& entry : cases) {
+    CommandRequest write;
+    write.args = {{"rid", entry.rid}, {"data", {1}}};
+    EXPECT_EQ(call("write", write).error(), entry.error) << entry.rid;
+    EXPECT_EQ(close(entry.rid).error(), entry.error) << entry.rid;
+  }
+  CommandRequest none;
+  none.body = shell::Bytes{1};
+  EXPECT_EQ(call("write", none).error(), "missing the file handle");
+}
+
+TEST_F(FsServiceTest, ANewPageDropsTheHandlesItsWindowLeftOpen) {
+  const auto path = folder / "sheet.pdf";
+  testing::writeText(path, "the earlier sheet");
+  scope->admit(path.string());
+  std::vector<Json> mine;
+  for (std::size_t i = 1; i < FileHandles::kLimit; ++i) {
+    mine.push_back(openHandle(path, {{"write", true}, {"truncate", true}}));
+  }
+  const auto other = openHandle(path, {{"write", true}, {"truncate", true}}, "other");
+  ASSERT_TRUE(call("write", rawWrite(mine.front(), "unfinished")));
+  // The table is full until the page goes.
+  CommandRequest open;
+  open.windowLabel = "main";
+  open.args = {{"path", path.string()}, {"options", {{"write", true}}}};
+  EXPECT_EQ(call("open", open).error(),
+            "failed to open file at path: " + path.string() + " with error: too many open files");
+
+  service->pageLoaded("main");
+  EXPECT_EQ(call("write", rawWrite(mine.front(), "x")).error(),
+            "invalid file handle: " + mine.front().dump());
+  EXPECT_TRUE(call("write", rawWrite(other, "x")));
+  EXPECT_TRUE(call("open", open));
+  EXPECT_EQ(readText(path), "the earlier sheet");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(folder.path())) ++entries;
+  EXPECT_EQ(entries, 3u);  // the sheet and the two handles still open
 }
 
 TEST_F(FsServiceTest, OpenUsesTheSameScope) {

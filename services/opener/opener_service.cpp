@@ -1,7 +1,6 @@
 #include "services/opener/opener_service.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "services/opener/desktop_launch.h"
 #include "services/opener/page_script.h"
@@ -25,8 +24,8 @@ Result<std::string> textArgument(const Json& args, const char* key) {
 
 class OpenerService final : public shell::HostService {
  public:
-  explicit OpenerService(DesktopActions desktop)
-      : HostService("opener"), desktop_(std::move(desktop)) {
+  OpenerService(DesktopActions desktop, IsChosenPath chosen)
+      : HostService("opener"), desktop_(std::move(desktop)), chosen_(std::move(chosen)) {
     addCommand("open_url",
                [this](CommandRequest request, Reply reply) { reply(openUrl(request.args)); });
     addCommand("reveal_item_in_dir",
@@ -50,18 +49,14 @@ class OpenerService final : public shell::HostService {
     return CommandAnswer(Json(nullptr));
   }
 
+  // Only a path the user chose is revealed; every other path gets the same answer, whether
+  // or not it exists, so the page learns nothing about the file system from it.
   shell::CommandOutcome reveal(const Json& args) {
     auto path = textArgument(args, "path");
     if (!path) return path.failure();
     const std::filesystem::path item(*path);
-    if (path->find('\0') != std::string::npos || !item.is_absolute()) {
-      return fail("cannot reveal " + *path + ": the path must be absolute");
-    }
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(item, error))) {
-      return fail("cannot reveal " + *path + ": " +
-                  (error ? error.message()
-                         : std::make_error_code(std::errc::no_such_file_or_directory).message()));
+    if (path->find('\0') != std::string::npos || !item.is_absolute() || !chosen_(*path)) {
+      return fail("not allowed to reveal path: " + *path);
     }
     if (auto shown = desktop_.reveal(item.lexically_normal().string()); !shown) {
       return shown.failure();
@@ -70,16 +65,17 @@ class OpenerService final : public shell::HostService {
   }
 
   DesktopActions desktop_;
+  IsChosenPath chosen_;
 };
 
 }  // namespace
 
-std::unique_ptr<shell::HostService> makeOpenerService(DesktopActions desktop) {
-  return std::make_unique<OpenerService>(std::move(desktop));
+std::unique_ptr<shell::HostService> makeOpenerService(DesktopActions desktop, IsChosenPath chosen) {
+  return std::make_unique<OpenerService>(std::move(desktop), std::move(chosen));
 }
 
-std::unique_ptr<shell::HostService> makeOpenerService() {
-  return makeOpenerService({openWithDefaultHandler, revealInFolder});
+std::unique_ptr<shell::HostService> makeOpenerService(IsChosenPath chosen) {
+  return makeOpenerService({openWithDefaultHandler, revealInFolder}, std::move(chosen));
 }
 
 }  // namespace vornik::services::opener

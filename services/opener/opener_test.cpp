@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 #include "services/opener/opener_service.h"
 #include "services/opener/url_scope.h"
@@ -74,15 +76,18 @@ class OpenerServiceTest : public ::testing::Test {
   }
 
   std::vector<std::string> opened, revealed;
+  std::set<std::string, std::less<>> chosen;
   Result<void> desktopAnswer;
-  std::unique_ptr<shell::HostService> service = makeOpenerService({[this](const std::string& url) {
-                                                                     opened.push_back(url);
-                                                                     return desktopAnswer;
-                                                                   },
-                                                                   [this](const std::string& path) {
-                                                                     revealed.push_back(path);
-                                                                     return desktopAnswer;
-                                                                   }});
+  std::unique_ptr<shell::HostService> service =
+      makeOpenerService({[this](const std::string& url) {
+                           opened.push_back(url);
+                           return desktopAnswer;
+                         },
+                         [this](const std::string& path) {
+                           revealed.push_back(path);
+                           return desktopAnswer;
+                         }},
+                        [this](std::string_view path) { return chosen.contains(path); });
 };
 
 TEST_F(OpenerServiceTest, OpensAnAllowedUrlAndNothingElse) {
@@ -100,15 +105,29 @@ TEST_F(OpenerServiceTest, PassesOnTheDesktopsFailure) {
   EXPECT_EQ(call("open_url", {{"url", "tel:1"}}).error(), "cannot open tel:1: no handler");
 }
 
-TEST_F(OpenerServiceTest, RevealsAnExistingAbsolutePath) {
+TEST_F(OpenerServiceTest, RevealsOnlyAChosenPath) {
   const auto folder = std::filesystem::temp_directory_path().string();
-  EXPECT_TRUE(call("reveal_item_in_dir", {{"path", folder + "/."}}));
-  EXPECT_EQ(call("reveal_item_in_dir", {{"path", "relative/x.pdf"}}).error(),
-            "cannot reveal relative/x.pdf: the path must be absolute");
-  EXPECT_EQ(call("reveal_item_in_dir", {{"path", "/nonexistent/x.pdf"}}).error(),
-            "cannot reveal /nonexistent/x.pdf: No such file or directory");
-  EXPECT_EQ(revealed, std::vector<std::string>{
-                          std::filesystem::path(folder + "/.").lexically_normal().string()});
+  chosen = {folder + "/./sheet.pdf", "/nonexistent/chosen.pdf"};
+  ASSERT_TRUE(call("reveal_item_in_dir", {{"path", folder + "/./sheet.pdf"}}));
+  // A chosen path whose file is not written yet goes to the desktop too, which answers.
+  desktopAnswer = fail("cannot reveal /nonexistent/chosen.pdf: no such file");
+  EXPECT_EQ(call("reveal_item_in_dir", {{"path", "/nonexistent/chosen.pdf"}}).error(),
+            "cannot reveal /nonexistent/chosen.pdf: no such file");
+  EXPECT_EQ(revealed, (std::vector<std::string>{folder + "/sheet.pdf", "/nonexistent/chosen.pdf"}));
+}
+
+TEST_F(OpenerServiceTest, AnswersEveryOtherPathAlikeWhetherItExistsOrNot) {
+  chosen = {"/nonexistent/chosen.pdf", "relative/x.pdf"};
+  const std::vector<std::string> paths = {"/etc/shadow",        "/etc",
+                                          "/nonexistent/x.pdf", "/",
+                                          "relative/x.pdf",     std::string("/etc/passwd\0", 12)};
+  for (const auto& path : paths) {
+    EXPECT_EQ(call("reveal_item_in_dir", {{"path", path}}).error(),
+              "not allowed to reveal path: " + path)
+        << path;
+  }
+  EXPECT_EQ(call("reveal_item_in_dir", Json::object()).error(), "missing the path to open");
+  EXPECT_TRUE(revealed.empty());
 }
 
 TEST_F(OpenerServiceTest, CarriesTheLinkClickScript) {

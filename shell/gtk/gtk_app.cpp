@@ -122,6 +122,7 @@ class GtkHost final : public ServiceHost {
 
 struct RunState {
   GtkHost* host = nullptr;
+  const ServiceRegistry* services = nullptr;
   manifest::AppManifest* manifest = nullptr;
   WebKitWebContext* context = nullptr;
   std::vector<std::string> pageScripts;
@@ -142,6 +143,17 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateAutomatedView), data);
 }
 #endif
+
+// A page that replaces another (a load or reload) tells the services, which drop what the
+// page before it held.
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "vornik-label"));
+  if (!label) return;
+  for (const auto& service : static_cast<RunState*>(data)->services->services()) {
+    service->pageLoaded(label);
+  }
+}
 
 gboolean openWindows(gpointer data) {
   auto& state = *static_cast<RunState*>(data);
@@ -164,6 +176,9 @@ gboolean openWindows(gpointer data) {
                        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
                      }),
                      nullptr);
+    g_object_set_data_full(G_OBJECT(parts.view), "vornik-label", g_strdup(definition.label.c_str()),
+                           g_free);
+    g_signal_connect(parts.view, "load-changed", G_CALLBACK(onLoadChanged), &state);
     if (definition.label == "main") state.host->mainWindow() = parts;
   }
   return G_SOURCE_REMOVE;
@@ -202,6 +217,7 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
 
   RunState state;
   state.host = &host;
+  state.services = &builder.services();
   state.manifest = &manifest;
   state.context = webkit_web_context_new();
   registerScheme(state.context, &scheme);

@@ -1,0 +1,90 @@
+#pragma once
+
+// The POSIX pieces of file access: descriptors, folders reached without following links, and
+// the temporary file beside a target that replaces it in one step.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shell/result.h"
+
+namespace vornik::services::fs {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// The system's text for an error number ("No space left on device").
+std::string reason(int error);
+
+// The permission bits a page may ask for: never setuid, setgid or sticky.
+constexpr mode_t kPermissionBits = 0777;
+
+// Opens an absolute folder one component at a time, refusing every symbolic link; a failure
+// is the open failure of `shown`.
+Result<UniqueFd> openFolder(const std::filesystem::path& folder, const std::string& shown);
+
+// Writes every byte, going on after short writes and interruptions; 0 or the error number.
+int writeAll(int fd, std::span<const std::uint8_t> bytes);
+
+// Whether `name` has the form of our temporary files: ".vornik-save-" + 16 hex digits + ".part".
+bool isTemporaryName(std::string_view name);
+
+// Removes the temporary files that ended runs left in the folder (killed during a save). A
+// temporary file in use is locked by its writer, so only abandoned ones go.
+void removeAbandonedTemporaries(int folder);
+
+// New content written beside the file it will replace. It holds a lock for as long as it
+// lives, and is removed unless committed.
+class StagedFile {
+ public:
+  // Creates the temporary file in `folder` with `mode` (under the umask) after removing the
+  // temporaries that ended runs left there; a failure is the open failure of `shown`.
+  static Result<StagedFile> create(UniqueFd folder, mode_t mode, const std::string& shown);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile();
+
+  int fd() const { return file_.get(); }
+  int folder() const { return folder_.get(); }
+
+  // Flushes the content to disk and puts it in place of `name` in one step; with
+  // `mustBeNew` it fails (EEXIST) when `name` exists. 0 or the error number.
+  int commit(const std::string& name, bool mustBeNew);
+
+ private:
+  StagedFile(UniqueFd folder, UniqueFd file, std::string name)
+      : folder_(std::move(folder)), file_(std::move(file)), name_(std::move(name)) {}
+
+  UniqueFd folder_;
+  UniqueFd file_;
+  std::string name_;  // empty once committed or moved from
+};
+
+}  // namespace vornik::services::fs
