@@ -144,20 +144,28 @@ const rowsTable = [
     },
   },
   {
+    // WebKit passes larger messages through shared-memory files, which the same limit cuts:
+    // the rows stay under it with their messages and cross it only with the file they grow.
     name: "a save under a file-size limit fails with a write error and keeps the old file",
     async run() {
       const { folder, path } = await chosenFile();
-      await writeFile(path, OLD);
+      const old = "o".repeat(60000);
+      await writeFile(path, old);
       await run("prlimit", ["--pid", String(app.pid), "--fsize=65536:unlimited"]);
+      const tooLarge = { ok: false, text: writeFailure(path, "File too large") };
+      const more = new Array(8000).fill(120);
       try {
-        assert.deepEqual(await writeFromPage(path, new Array(256 * 1024).fill(120)), {
-          ok: false,
-          text: writeFailure(path, "File too large"),
-        });
+        assert.deepEqual(
+          await writeFromPage(path, more, JSON.stringify({ append: true })),
+          tooLarge,
+        );
+        const rid = await openHandle(path, { write: true, append: true });
+        assert.deepEqual(await writeHandle(rid, more), tooLarge);
+        assert.deepEqual(await closeHandle(rid), tooLarge);
       } finally {
         await run("prlimit", ["--pid", String(app.pid), "--fsize=unlimited:unlimited"]);
       }
-      assert.equal(await readFile(path, "utf8"), OLD);
+      assert.equal(await readFile(path, "utf8"), old);
       assert.deepEqual(await readdir(folder), ["sheet.pdf"]);
     },
   },
