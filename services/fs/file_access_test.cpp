@@ -291,7 +291,6 @@ TEST(OpenFile, ADroppedHandleLeavesTheTargetAndNoTemporaryFile) {
   auto file = openFile(scoped(path), writeHandle(true));
   ASSERT_TRUE(file) << file.error();
   ASSERT_TRUE((*file)->write(bytes("new")));
-  EXPECT_EQ(namesIn(folder.path()).size(), 2u);
   file.value().reset();
   EXPECT_EQ(readText(path), "the earlier sheet");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"sheet.pdf"});
@@ -405,6 +404,48 @@ TEST(TemporaryFiles, ASaveRemovesOnlyAbandonedOnesOfOurOwnName) {
   expected.push_back("sheet.pdf");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesIn(folder.path()), expected);
+}
+
+TEST(TemporaryFiles, AWriterKilledPartWayLeavesNothingWhereUnnamedFilesExist) {
+  TestFolder folder;
+  UniqueFd probe(::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!probe) GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
+  const auto path = folder / "sheet.pdf";
+  writeText(path, "the earlier sheet");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto file = openFile(scoped(path), writeHandle(true));
+    const bool wrote = file && (*file)->write(bytes(std::string(256 * 1024, 'x')));
+    ::_exit(wrote ? 0 : 1);  // ends at once, like a killed process: nothing is cleaned up
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"sheet.pdf"});
+  EXPECT_EQ(readText(path), "the earlier sheet");
+}
+
+TEST(TemporaryFiles, NamedOnesInUseSurviveAnotherSaveAndCommitInPlace) {
+  for (const bool mustBeNew : {false, true}) {
+    TestFolder folder;
+    const auto open = [&] {
+      return StagedFile::create(UniqueFd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY)),
+                                0644, "shown", true);
+    };
+    auto first = open();
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_EQ(writeAll(first->fd(), bytes("first")), 0);
+    {
+      auto second = open();  // its clean-up must leave the first one alone
+      ASSERT_TRUE(second) << second.error();
+      EXPECT_EQ(namesIn(folder.path()).size(), 2u);
+      for (const auto& name : namesIn(folder.path())) EXPECT_TRUE(isTemporaryName(name)) << name;
+      EXPECT_EQ(first->commit("sheet.pdf", mustBeNew), 0);
+      EXPECT_EQ(second->commit("sheet.pdf", true), EEXIST);
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"sheet.pdf"});
+    EXPECT_EQ(readText(folder / "sheet.pdf"), "first");
+  }
 }
 
 TEST(TemporaryFiles, OurNamePattern) {

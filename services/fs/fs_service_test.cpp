@@ -166,9 +166,6 @@ TEST_F(FsServiceTest, ANewPageDropsTheHandlesItsWindowLeftOpen) {
   EXPECT_TRUE(call("write", rawWrite(other, "x")));
   EXPECT_TRUE(call("open", open));
   EXPECT_EQ(readText(path), "the earlier sheet");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(folder.path())) ++entries;
-  EXPECT_EQ(entries, 3u);  // the sheet and the two handles still open
 }
 
 TEST_F(FsServiceTest, OpenUsesTheSameScope) {

@@ -110,8 +110,31 @@ void removeAbandonedTemporaries(int folder) {
   }
 }
 
-Result<StagedFile> StagedFile::create(UniqueFd folder, mode_t mode, const std::string& shown) {
+namespace {
+
+// A file without a name in the folder, where the file system and /proc allow giving it one
+// later: a save killed part-way then leaves nothing behind.
+UniqueFd unnamedFile(int folder, mode_t mode) {
+  if (::access("/proc/self/fd", X_OK) != 0) return UniqueFd();
+  UniqueFd file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & kPermissionBits));
+  if (file && lockExclusive(file.get(), 0) != 0) file.reset();
+  return file;
+}
+
+// Gives an unnamed file the name `name` in the folder; 0 or the error number.
+int giveName(int file, int folder, const std::string& name) {
+  const auto path = "/proc/self/fd/" + std::to_string(file);
+  return ::linkat(AT_FDCWD, path.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+Result<StagedFile> StagedFile::create(UniqueFd folder, mode_t mode, const std::string& shown,
+                                      bool named) {
   removeAbandonedTemporaries(folder.get());
+  if (auto unnamed = named ? UniqueFd() : unnamedFile(folder.get(), mode)) {
+    return StagedFile(std::move(folder), std::move(unnamed), {});
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     auto name = temporaryName();
     UniqueFd file(::openat(folder.get(), name.c_str(),
@@ -136,7 +159,8 @@ Result<StagedFile> StagedFile::create(UniqueFd folder, mode_t mode, const std::s
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : folder_(std::move(other.folder_)),
       file_(std::move(other.file_)),
-      name_(std::exchange(other.name_, {})) {}
+      name_(std::exchange(other.name_, {})),
+      committed_(other.committed_) {}
 
 StagedFile::~StagedFile() {
   if (name_.empty() || !folder_) return;
@@ -145,7 +169,22 @@ StagedFile::~StagedFile() {
 }
 
 int StagedFile::commit(const std::string& name, bool mustBeNew) {
+  if (committed_) return EINVAL;
   if (::fsync(file_.get()) != 0) return errno;
+  if (name_.empty()) {
+    // An unnamed file: a new file takes its name directly (a link never replaces one); a
+    // replacement gets a temporary name first and is then renamed over the target.
+    if (mustBeNew) {
+      if (const int error = giveName(file_.get(), folder_.get(), name)) return error;
+      return finishCommit();
+    }
+    for (int attempt = 0; name_.empty(); ++attempt) {
+      auto temporary = temporaryName();
+      const int error = giveName(file_.get(), folder_.get(), temporary);
+      if (error == 0) name_ = std::move(temporary);
+      if (error != 0 && (error != EEXIST || attempt == 7)) return error;
+    }
+  }
   int moved = mustBeNew ? ::renameat2(folder_.get(), name_.c_str(), folder_.get(), name.c_str(),
                                       RENAME_NOREPLACE)
                         : ::renameat(folder_.get(), name_.c_str(), folder_.get(), name.c_str());
@@ -156,6 +195,11 @@ int StagedFile::commit(const std::string& name, bool mustBeNew) {
   }
   if (moved != 0) return errno;
   name_.clear();
+  return finishCommit();
+}
+
+int StagedFile::finishCommit() {
+  committed_ = true;
   // Make the new name durable too; a failure here loses nothing already written.
   (void)::fsync(folder_.get());
   return 0;

@@ -59,13 +59,16 @@ bool isTemporaryName(std::string_view name);
 // temporary file in use is locked by its writer, so only abandoned ones go.
 void removeAbandonedTemporaries(int folder);
 
-// New content written beside the file it will replace. It holds a lock for as long as it
-// lives, and is removed unless committed.
+// New content written beside the file it will replace: an unnamed file where the file system
+// allows, else a temporary file of our own name. It holds a lock for as long as it lives, and
+// is removed unless committed.
 class StagedFile {
  public:
   // Creates the temporary file in `folder` with `mode` (under the umask) after removing the
   // temporaries that ended runs left there; a failure is the open failure of `shown`.
-  static Result<StagedFile> create(UniqueFd folder, mode_t mode, const std::string& shown);
+  // `named` asks for a temporary file of our own name even where an unnamed one could be made.
+  static Result<StagedFile> create(UniqueFd folder, mode_t mode, const std::string& shown,
+                                   bool named = false);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;
@@ -75,16 +78,19 @@ class StagedFile {
   int folder() const { return folder_.get(); }
 
   // Flushes the content to disk and puts it in place of `name` in one step; with
-  // `mustBeNew` it fails (EEXIST) when `name` exists. 0 or the error number.
+  // `mustBeNew` it fails (EEXIST) when `name` exists. 0 or the error number; at most once.
   int commit(const std::string& name, bool mustBeNew);
 
  private:
   StagedFile(UniqueFd folder, UniqueFd file, std::string name)
       : folder_(std::move(folder)), file_(std::move(file)), name_(std::move(name)) {}
 
+  int finishCommit();
+
   UniqueFd folder_;
   UniqueFd file_;
-  std::string name_;  // empty once committed or moved from
+  std::string name_;  // the temporary name; empty while unnamed, once committed or moved from
+  bool committed_ = false;
 };
 
 }  // namespace vornik::services::fs
