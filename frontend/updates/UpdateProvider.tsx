@@ -29,7 +29,8 @@ export interface UpdateContextValue extends UpdateState {
   install: () => Promise<void>;
 }
 
-const UpdateContext = createContext<UpdateContextValue | null>(null);
+/** Exported for tests that need the dialog in a fixed state. */
+export const UpdateContext = createContext<UpdateContextValue | null>(null);
 
 // A size the host could not read arrives as null; anything that is not a positive byte count
 // is treated the same way, so the bar pulses instead of dividing by it.

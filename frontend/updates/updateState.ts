@@ -1,11 +1,5 @@
 export type UpdateStatus =
-  | "idle"
-  | "checking"
-  | "available"
-  | "none"
-  | "downloading"
-  | "installing"
-  | "error";
+  "idle" | "checking" | "available" | "none" | "downloading" | "installing" | "error";
 
 /** What "plugin:updater|check" answers when a newer version exists. */
 export interface UpdateRecord {
