@@ -9,6 +9,7 @@ vi.mock("../host/bridge");
 vi.mock("../screens/HomeScreen", () => ({ HomeScreen: () => <h1>Home</h1> }));
 
 let host: FakeSqlHost;
+let databaseDown: boolean;
 let updateCalls: string[];
 let consoleError: MockInstance<typeof console.error>;
 
@@ -16,8 +17,13 @@ beforeEach(() => {
   vi.useFakeTimers();
   host = new FakeSqlHost();
   updateCalls = [];
+  databaseDown = false;
   bridge.invoke = (name, args) => {
-    if (name.startsWith("plugin:sql|")) return host.invoke(name, args);
+    if (name.startsWith("plugin:sql|")) {
+      return databaseDown
+        ? Promise.reject("unable to open database file")
+        : host.invoke(name, args);
+    }
     updateCalls.push(name);
     return Promise.resolve(name === "plugin:app|version" ? "0.2.0" : null);
   };
@@ -43,7 +49,7 @@ describe("the update service in the shell", () => {
   });
 
   it("reads no version and runs no check while start-up has failed", async () => {
-    host.invoke = () => Promise.reject("unable to open database file");
+    databaseDown = true;
     render(<App />);
     await advance(0);
     expect(screen.getByRole("heading", { name: "Could not open the database" })).toBeTruthy();
