@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { launchApp, sqliteRows, waitUntil } from "./lib/harness.mjs";
+import { launchApp, sqliteRows } from "./lib/harness.mjs";
 
 // The harness closes the application when the file ends.
 let app;
@@ -68,9 +68,13 @@ test("saves the organisation name, resets everything and names the version", asy
     { setting_key: "hindi_font_size", setting_value: "36" },
     { setting_key: "organization_name", setting_value: "" },
   ]);
-  // The reset replaced the settings entry: Back leaves the home screen for the one before.
-  await app.execute("history.back()");
-  await waitUntil(async () => (await path()) === "/", { what: "the entry before settings" });
+  // The reset replaced the settings entry: one step back is the home screen opened before it.
+  const previous = await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    addEventListener("popstate", () => done(location.pathname), { once: true });
+    history.back();`);
+  assert.equal(previous, "/");
+  await homeDescription("Typing test demo");
 
   await pressTile("Demo");
   await app.waitForText("body *", "Sample paper - Indian Constitution");
