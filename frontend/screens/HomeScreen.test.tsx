@@ -10,8 +10,6 @@ import { UpdateProvider } from "../updates";
 import { FakeUpdateHost, updateRecord } from "../updates/testing/fakeUpdateHost";
 
 vi.mock("../host/bridge");
-// Whole screens with many keystrokes: generous on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();

@@ -13,8 +13,6 @@ import type { UpdateStatus } from "../updates/updateState";
 import { SettingsScreen } from "./SettingsScreen";
 
 vi.mock("../host/bridge");
-// Whole screens with many keystrokes: generous on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();

@@ -14,8 +14,6 @@ import {
 import type { UpdateStatus } from "./updateState";
 
 vi.mock("../host/bridge");
-// Whole screens with many keystrokes: generous on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 // A modal dialog turns off pointer input on the page behind it; the tests press there anyway.
 const user = () => userEvent.setup({ pointerEventsCheck: 0 });

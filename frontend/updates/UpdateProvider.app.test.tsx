@@ -6,8 +6,6 @@ import { FakeSqlHost } from "../store/testing/fakeSqlHost";
 
 // The shell with the real store over a fake host that also answers the update commands.
 vi.mock("../host/bridge");
-// Whole screens with many keystrokes: generous on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
 vi.mock("../screens/HomeScreen", () => ({ HomeScreen: () => <h1>Home</h1> }));
 
 let host: FakeSqlHost;
