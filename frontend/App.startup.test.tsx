@@ -70,7 +70,9 @@ describe("start-up", () => {
     expect(screen.getByText("Starting Vornik Demo…")).toBeTruthy();
     answer();
     await screen.findByRole("heading", { name: "Home of Centre 7" });
-    expect(host.calls.map((call) => call.name)).toEqual(["plugin:sql|select"]);
+    // The ready application also asks for its version; of the database only the preferences.
+    const databaseCalls = host.calls.filter((call) => call.name.startsWith("plugin:sql|"));
+    expect(databaseCalls.map((call) => call.name)).toEqual(["plugin:sql|select"]);
     expect(host.statements()).toEqual([{ query: statements.selectAll, values: [] }]);
   });
 });

@@ -5,6 +5,7 @@ import { Button } from "./components/button";
 import { editionName } from "./editionName";
 import { AppRoutes } from "./routes";
 import { ScreenErrorGuard } from "./ScreenErrorGuard";
+import { UpdateProvider } from "./updates";
 import { SettingsProvider, ensureSchema, errorMessage, loadSettings, type Settings } from "./store";
 
 type Startup =
@@ -42,12 +43,13 @@ export default function App() {
   }
   return (
     <ScreenErrorGuard>
-      {/* The update service will wrap everything below here, inside the guard. */}
-      <SettingsProvider initial={startup.settings}>
-        <BrowserRouter>
-          <AppRoutes />
-        </BrowserRouter>
-      </SettingsProvider>
+      <UpdateProvider>
+        <SettingsProvider initial={startup.settings}>
+          <BrowserRouter>
+            <AppRoutes />
+          </BrowserRouter>
+        </SettingsProvider>
+      </UpdateProvider>
     </ScreenErrorGuard>
   );
 }

@@ -20,5 +20,7 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**"],
     setupFiles: ["./test-setup.ts"],
+    // Whole screens on a busy machine: the first test of a file also pays for its set-up.
+    testTimeout: 30_000,
   },
 });

@@ -1,20 +1,25 @@
-import { render, screen, within } from "@testing-library/react";
+import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { FakeSqlHost } from "../store/testing/fakeSqlHost";
 import { defaultSettings, SettingsProvider, useSettings } from "../store";
 import { HomeScreen } from "./HomeScreen";
 import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { UpdateProvider } from "../updates";
+import { FakeUpdateHost, updateRecord } from "../updates/testing/fakeUpdateHost";
 
 vi.mock("../host/bridge");
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();
 host.tableExists = true;
+let updates: FakeUpdateHost;
 
 beforeEach(() => {
-  bridge.invoke = host.invoke;
+  updates = new FakeUpdateHost();
+  bridge.invoke = (name, args) =>
+    name.startsWith("plugin:sql|") ? host.invoke(name, args) : updates.invoke(name, args);
   host.rows.clear();
 });
 
@@ -43,15 +48,17 @@ function Destination({ name }: { name: string }) {
 
 function openHome(organizationName = "") {
   return render(
-    <SettingsProvider initial={{ ...defaultSettings, organization_name: organizationName }}>
-      <MemoryRouter initialEntries={["/"]}>
-        <Routes>
-          <Route path="/" element={<HomeScreen />} />
-          <Route path="/demo" element={<Destination name="Demo" />} />
-          <Route path="/settings" element={<Destination name="Settings" />} />
-        </Routes>
-      </MemoryRouter>
-    </SettingsProvider>,
+    <UpdateProvider>
+      <SettingsProvider initial={{ ...defaultSettings, organization_name: organizationName }}>
+        <MemoryRouter initialEntries={["/"]}>
+          <Routes>
+            <Route path="/" element={<HomeScreen />} />
+            <Route path="/demo" element={<Destination name="Demo" />} />
+            <Route path="/settings" element={<Destination name="Settings" />} />
+          </Routes>
+        </MemoryRouter>
+      </SettingsProvider>
+    </UpdateProvider>,
   );
 }
 
@@ -112,5 +119,73 @@ describe("HomeScreen", () => {
     expect(within(header).getByText("Centre 7, Pune")).toBeTruthy();
     expect(screen.queryByText("Typing test demo")).toBeNull();
     expect(host.rows.get("organization_name")).toBe("Centre 7, Pune");
+  });
+});
+
+describe("HomeScreen while an update is in hand", () => {
+  beforeEach(() => vi.useFakeTimers({ shouldAdvanceTime: true }));
+  afterEach(() => vi.useRealTimers());
+
+  // A modal dialog turns off pointer input on the page behind it.
+  const user = () => userEvent.setup({ pointerEventsCheck: 0 });
+  const firstCheck = () => act(() => vi.advanceTimersByTimeAsync(5_000));
+  const banner = () => screen.queryByText(/^Update available: version/);
+
+  it.each([
+    [
+      "the installed version is known",
+      "0.2.0",
+      "Update available: version 0.2.1 (you have 0.2.0).",
+    ],
+    ["the installed version could not be read", null, "Update available: version 0.2.1."],
+    ["the installed version reads empty", "", "Update available: version 0.2.1."],
+  ])("shows the banner and a third tile when %s", async (_name, version, text) => {
+    updates.always("plugin:app|version", () => (version === null ? Promise.reject("no") : version));
+    updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
+    openHome();
+    expect(banner()).toBeNull();
+    await firstCheck();
+
+    expect(banner()?.textContent).toBe(text);
+    expect(tiles().map((tile) => tile.getAttribute("aria-labelledby") && tile.textContent)).toEqual(
+      [
+        null, // the banner's "Update now"
+        "DemoTry the typing test with your own question paper",
+        "SettingsUser manual, preferences and reset",
+        "UpdateVersion 0.2.1 is available. Click to download and install.",
+      ],
+    );
+    expect(tiles()[3].parentElement).toBe(tiles()[1].parentElement);
+  });
+
+  it.each(["Update now", "Update"])(
+    "%s opens the update dialog, which starts the download",
+    async (control) => {
+      updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
+      updates.once("plugin:updater|download_and_install", () => Promise.reject("offline"));
+      const u = user();
+      openHome();
+      await firstCheck();
+      await u.click(screen.getByRole("button", { name: control }));
+
+      const dialog = screen.getByRole("dialog", { name: "Update to version 0.2.1" });
+      expect(updates.callsNamed("plugin:updater|download_and_install")).toEqual([
+        { onEvent: updates.channel, rid: 3 },
+      ]);
+      await within(dialog).findByText("The update could not be installed: offline");
+      await u.click(within(dialog).getByRole("button", { name: "Later" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(banner()).toBeTruthy();
+    },
+  );
+
+  it("drops the banner and the tile when a later check finds nothing", async () => {
+    updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
+    openHome();
+    await firstCheck();
+    expect(banner()).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(21_600_000));
+    expect(banner()).toBeNull();
+    expect(tiles()).toHaveLength(2);
   });
 });

@@ -1,9 +1,10 @@
-import { useId } from "react";
+import { useId, useState } from "react";
 import { useNavigate } from "react-router";
-import { MonitorPlay, Settings as SettingsIcon, type LucideIcon } from "lucide-react";
+import { Download, MonitorPlay, Settings as SettingsIcon, type LucideIcon } from "lucide-react";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../components/card";
 import { editionName } from "../editionName";
 import { useSettings } from "../store";
+import { isUpdateInHand, UpdateDialog, useUpdate } from "../updates";
 
 /** One tile of the main menu: it either goes to a route or runs an action of the screen. */
 type MenuEntry = {
@@ -33,20 +34,45 @@ const fixedEntries: readonly MenuEntry[] = [
 
 export function HomeScreen() {
   const { settings } = useSettings();
+  const { status, newVersion, currentVersion } = useUpdate();
   const navigate = useNavigate();
+  const [updateOpen, setUpdateOpen] = useState(false);
+  const updateInHand = isUpdateInHand(status);
 
   const press = (entry: MenuEntry) => {
     if ("action" in entry) entry.action();
     else navigate(entry.path);
   };
 
-  // Update: while an update is in hand, the blue banner goes first in the page (above the
-  // centre area), an "Update" entry that opens the update dialog follows the fixed entries,
-  // and this screen places the update dialog, bound to an open flag of its own.
-  const entries = fixedEntries;
+  const entries: readonly MenuEntry[] = updateInHand
+    ? [
+        ...fixedEntries,
+        {
+          title: "Update",
+          description: `Version ${newVersion ?? ""} is available. Click to download and install.`,
+          icon: Download,
+          accent: { disc: "bg-blue-100", icon: "text-blue-700" },
+          action: () => setUpdateOpen(true),
+        },
+      ]
+    : fixedEntries;
 
   return (
     <div className="flex min-h-screen flex-col bg-linear-to-b from-slate-100 to-slate-200">
+      {updateInHand && (
+        <div className="flex items-center justify-center gap-3 border-b border-blue-200 bg-blue-50 px-6 py-2 text-sm text-blue-900">
+          <span>
+            {`Update available: version ${newVersion ?? ""}${currentVersion ? ` (you have ${currentVersion})` : ""}.`}
+          </span>
+          <button
+            type="button"
+            className="font-medium underline"
+            onClick={() => setUpdateOpen(true)}
+          >
+            Update now
+          </button>
+        </div>
+      )}
       <main className="flex flex-1 items-center justify-center p-6">
         <Card className="w-full max-w-2xl shadow-xl">
           <CardHeader className="justify-items-center text-center">
@@ -65,6 +91,7 @@ export function HomeScreen() {
           </CardContent>
         </Card>
       </main>
+      <UpdateDialog open={updateOpen} onOpenChange={setUpdateOpen} />
     </div>
   );
 }

@@ -60,7 +60,7 @@ export class FakeSqlHost {
   /** The query texts and values of every statement sent, in order. */
   statements(): Array<{ query: string; values: unknown[] }> {
     return this.calls
-      .filter((call) => call.name !== "plugin:sql|load")
+      .filter((call) => call.name === "plugin:sql|execute" || call.name === "plugin:sql|select")
       .map((call) => {
         const { query, values } = call.args as StatementArgs;
         return { query, values };

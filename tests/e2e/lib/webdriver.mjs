@@ -152,6 +152,18 @@ export class Session {
   waitFor(selector, timeoutMs = 10000) {
     return waitUntil(() => this.find(selector), { timeoutMs, what: `element ${selector}` });
   }
+  // Waits for an element within `selector` whose text is exactly `text` and returns it.
+  waitForText(selector, text, timeoutMs = 10000) {
+    return waitUntil(
+      async () => {
+        for (const element of await this.findAll(selector)) {
+          if ((await element.text()) === text) return element;
+        }
+        return null;
+      },
+      { timeoutMs, what: `${selector} showing "${text}"` },
+    );
+  }
   async click(selector) {
     await (await this.waitFor(selector)).click();
   }
