@@ -88,8 +88,8 @@ void CommandRouter::route(IpcRequest ipc, Reply reply) const {
     reply(request.failure());
     return;
   }
-  // Requests reach the router in the order the page sent them, and a new document's requests
-  // only after it replaced the old one: the current page load is the caller's.
+  // The web view hands requests over on the main thread and reports a new document before
+  // any request of it, so the page load current now is the caller's.
   if (channels_) request->page = channels_->currentPage();
   dispatch(std::move(request).value(), std::move(reply));
 }
