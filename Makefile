@@ -10,7 +10,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build-release: deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 run: build-release

@@ -78,8 +78,9 @@ AppManifest buildManifest(shell::EmbeddedFiles files) {
   // 7. The embedded front end, owned by the manifest from now on.
   manifest.embeddedFiles = std::move(files);
 
-  // 8. The default window icon; a failure is a warning, not fatal.
-  manifest.defaultWindowIcon = loadDefaultWindowIcon(applicationIconResource(), systemIconSize());
+  // 8. The default window icon; a failure is a warning, not fatal. It is sized for the
+  // display when the window is created (GTK is not running on this thread).
+  manifest.defaultWindowIcon = loadDefaultWindowIcon(applicationIconResource());
 
   // 9. The package record.
   manifest.package.name = kProductName;

@@ -1,7 +1,9 @@
 // The configuration half of the manifest as buildManifest makes it.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -121,15 +123,30 @@ TEST(Configuration, EmbeddedFilesMovedIn) {
   EXPECT_TRUE(manifest().embeddedFiles.find("/index.html").has_value());
 }
 
-TEST(Configuration, DefaultWindowIconFollowsTheBuiltInResource) {
-  const auto expected = effectiveIconSize(systemIconSize());
-  if (applicationIconResource().empty()) {
-    EXPECT_FALSE(manifest().defaultWindowIcon.has_value());
-  } else {
-    ASSERT_TRUE(manifest().defaultWindowIcon.has_value());
-    EXPECT_EQ(manifest().defaultWindowIcon->width, static_cast<std::uint32_t>(expected.width));
-    EXPECT_EQ(manifest().defaultWindowIcon->height, static_cast<std::uint32_t>(expected.height));
+// The icon is the repository's artwork, read here on its own, pixel for pixel.
+TEST(Configuration, DefaultWindowIconIsTheApplicationIcon) {
+  GError* error = nullptr;
+  GdkPixbuf* file = gdk_pixbuf_new_from_file(VORNIK_APP_ICON_PATH, &error);
+  ASSERT_NE(file, nullptr) << (error ? error->message : "");
+  GdkPixbuf* expected = gdk_pixbuf_add_alpha(file, FALSE, 0, 0, 0);
+  g_object_unref(file);
+  const auto width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(expected));
+  const auto height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(expected));
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(expected));
+  const guchar* pixels = gdk_pixbuf_read_pixels(expected);
+
+  const auto& icon = manifest().defaultWindowIcon;
+  ASSERT_TRUE(icon.has_value()) << "the executable carries no application icon";
+  ASSERT_EQ(icon->width, width);
+  ASSERT_EQ(icon->height, height);
+  std::size_t differing = 0;
+  for (std::uint32_t row = 0; row < height; ++row) {
+    if (std::memcmp(icon->rgba.data() + row * width * 4, pixels + row * stride, width * 4) != 0) {
+      ++differing;
+    }
   }
+  g_object_unref(expected);
+  EXPECT_EQ(differing, 0u) << "rows that differ from " << VORNIK_APP_ICON_PATH;
 }
 
 TEST(Configuration, PermissionHalf) {

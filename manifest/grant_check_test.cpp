@@ -220,7 +220,7 @@ TEST(CommandCheck, ConcurrentChecksAgree) {
 TEST(CommandCheck, AnswersThroughTheRouter) {
   shell::ServiceRegistry services;
   shell::TaskPool pool(1);
-  auto channels = std::make_shared<shell::ChannelHub>([](std::uint32_t) {});
+  auto channels = std::make_shared<shell::ChannelHub>(nullptr);
   const shell::CommandRouter router(services, programCheck(), channels, pool,
                                     {"key", "vornik://localhost", "0.2.0"});
   const auto call = [&router](std::string name, std::string origin = "vornik://localhost",

@@ -1,6 +1,7 @@
 #include "manifest/window_icon.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,16 +41,27 @@ TEST(WindowIcon, SizeRule) {
   EXPECT_EQ(effectiveIconSize({48, 48}), (IconSize{48, 48}));
 }
 
-TEST(WindowIcon, SystemReportsAnIconSize) {
-  const auto size = systemIconSize();
-  EXPECT_GT(size.width, 0);
-  EXPECT_GT(size.height, 0);
+// The size is the display's: this process never opened one, so there is none to report
+// (the window's icon size on a real display is checked end to end).
+TEST(WindowIcon, NoSystemSizeWithoutADisplay) {
+  ASSERT_EQ(gdk_display_get_default(), nullptr);
+  EXPECT_EQ(systemIconSize(), (IconSize{0, 0}));
+}
+
+TEST(WindowIcon, DecodesAtTheImagesOwnSize) {
+  const auto icon = loadDefaultWindowIcon(png(20, 10, true, 10, 20, 30, 200));
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->width, 20u);
+  EXPECT_EQ(icon->height, 10u);
+  ASSERT_EQ(icon->rgba.size(), 20u * 10u * 4u);
+  EXPECT_EQ((std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.begin() + 4)),
+            (std::vector<std::uint8_t>{10, 20, 30, 200}));
 }
 
 TEST(WindowIcon, ZeroSizeGives32By32Rgba) {
   Warnings warnings;
   const auto bytes = png(64, 64, true, 10, 20, 30, 200);
-  const auto icon = loadDefaultWindowIcon(bytes, {0, 0}, warnings.sink());
+  const auto icon = windowIconAt(loadDefaultWindowIcon(bytes), {0, 0}, warnings.sink());
   ASSERT_TRUE(icon.has_value());
   EXPECT_EQ(icon->width, 32u);
   EXPECT_EQ(icon->height, 32u);
@@ -62,15 +74,23 @@ TEST(WindowIcon, ZeroSizeGives32By32Rgba) {
 }
 
 TEST(WindowIcon, LoadsAtTheReportedSize) {
-  const auto icon = loadDefaultWindowIcon(png(1, 1, true, 1, 2, 3, 4), {48, 48});
+  const auto icon = windowIconAt(loadDefaultWindowIcon(png(1, 1, true, 1, 2, 3, 4)), {96, 96});
   ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->width, 96u);
+  EXPECT_EQ(icon->height, 96u);
+  EXPECT_EQ(icon->rgba.size(), 96u * 96u * 4u);
+}
+
+TEST(WindowIcon, DecodesStraightAtARequestedSize) {
+  const auto icon = decodeIcon(png(1, 1, true, 1, 2, 3, 4), IconSize{48, 48});
+  ASSERT_TRUE(icon.ok()) << icon.error();
   EXPECT_EQ(icon->width, 48u);
   EXPECT_EQ(icon->height, 48u);
   EXPECT_EQ(icon->rgba.size(), 48u * 48u * 4u);
 }
 
 TEST(WindowIcon, ImageWithoutAlphaIsOpaque) {
-  const auto icon = loadDefaultWindowIcon(png(8, 8, false, 255, 0, 0), {8, 8});
+  const auto icon = loadDefaultWindowIcon(png(8, 8, false, 255, 0, 0));
   ASSERT_TRUE(icon.has_value());
   for (std::size_t i = 0; i < icon->rgba.size(); i += 4) {
     ASSERT_EQ(icon->rgba[i], 255);
@@ -82,7 +102,8 @@ TEST(WindowIcon, ImageWithoutAlphaIsOpaque) {
 
 TEST(WindowIcon, MissingIconWarnsAndGivesNone) {
   Warnings warnings;
-  EXPECT_FALSE(loadDefaultWindowIcon({}, {0, 0}, warnings.sink()).has_value());
+  EXPECT_FALSE(loadDefaultWindowIcon({}, warnings.sink()).has_value());
+  EXPECT_FALSE(windowIconAt(std::nullopt, {48, 48}, warnings.sink()).has_value());
   ASSERT_EQ(warnings.lines.size(), 1u);
   EXPECT_EQ(warnings.lines[0],
             "failed to load the default window icon from the application icon resource: "
@@ -91,7 +112,7 @@ TEST(WindowIcon, MissingIconWarnsAndGivesNone) {
 
 TEST(WindowIcon, WarningGoesToStandardErrorByDefault) {
   testing::internal::CaptureStderr();
-  const auto icon = loadDefaultWindowIcon({}, {32, 32});
+  const auto icon = loadDefaultWindowIcon({});
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(icon.has_value());
   EXPECT_EQ(err,
@@ -106,21 +127,19 @@ TEST(WindowIcon, CorruptIconWarnsAndGivesNone) {
                                              'c', 'o', 'n', 0,   1,   2,   3,   4};
   for (const auto& bytes : {truncated, garbage}) {
     Warnings warnings;
-    EXPECT_FALSE(loadDefaultWindowIcon(bytes, {0, 0}, warnings.sink()).has_value());
+    EXPECT_FALSE(loadDefaultWindowIcon(bytes, warnings.sink()).has_value());
     ASSERT_EQ(warnings.lines.size(), 1u);
     EXPECT_TRUE(warnings.lines[0].starts_with(kIconWarning)) << warnings.lines[0];
     EXPECT_GT(warnings.lines[0].size(), kIconWarning.size()) << "no error text";
   }
 }
 
-TEST(WindowIcon, BuiltInApplicationIconLoads) {
-  const auto resource = applicationIconResource();
-  if (resource.empty()) GTEST_SKIP() << "built without frontend/assets/app-icon.png";
+TEST(WindowIcon, AnIconThatHoldsNoPictureWarnsWhenSized) {
   Warnings warnings;
-  const auto icon = loadDefaultWindowIcon(resource, {0, 0}, warnings.sink());
-  ASSERT_TRUE(icon.has_value()) << (warnings.lines.empty() ? "" : warnings.lines[0]);
-  EXPECT_EQ(icon->width, 32u);
-  EXPECT_EQ(icon->height, 32u);
+  const RgbaImage broken{{1, 2, 3}, 4, 4};
+  EXPECT_FALSE(windowIconAt(broken, {48, 48}, warnings.sink()).has_value());
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_EQ(warnings.lines[0], std::string(kIconWarning) + "the icon image holds no picture");
 }
 
 }  // namespace

@@ -4,17 +4,45 @@
 
 namespace vornik::shell {
 
-void ChannelHub::send(std::uint32_t channelId, nlohmann::json message) {
-  push(channelId, false, std::move(message));
+PageLoad ChannelHub::currentPage() const {
+  std::lock_guard lock(mutex_);
+  return page_;
 }
 
-void ChannelHub::end(std::uint32_t channelId) { push(channelId, true, nullptr); }
+PageLoad ChannelHub::beginPage() {
+  std::lock_guard lock(mutex_);
+  for (auto& [key, queue] : queues_) {
+    queue->closed = true;
+    queue->pending.clear();
+  }
+  queues_.clear();
+  return ++page_;
+}
 
-void ChannelHub::push(std::uint32_t channelId, bool end, nlohmann::json message) {
+ChannelSender ChannelHub::open(PageLoad page, std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  if (page != page_) {
+    // The command came from a page that is gone: its messages have nowhere to go.
+    auto orphan = std::make_shared<Queue>();
+    orphan->page = page;
+    orphan->id = id;
+    orphan->closed = true;
+    return ChannelSender(shared_from_this(), std::move(orphan));
+  }
+  auto& queue = queues_[{page, id}];
+  if (!queue) {
+    queue = std::make_shared<Queue>();
+    queue->page = page;
+    queue->id = id;
+  }
+  return ChannelSender(shared_from_this(), queue);
+}
+
+void ChannelHub::push(Queue& queue, bool end, nlohmann::json message) {
   {
     std::lock_guard lock(mutex_);
-    auto& queue = queues_[channelId];
-    if (queue.ended) return;  // nothing follows the end marker
+    // Nothing follows the end marker, and a released channel stays released.
+    if (queue.closed || queue.ended) return;
     // The index is fixed here, under the lock, so senders on several threads never share one.
     nlohmann::json entry = {{"index", queue.nextIndex++}};
     if (end) {
@@ -25,18 +53,27 @@ void ChannelHub::push(std::uint32_t channelId, bool end, nlohmann::json message)
     }
     queue.pending.push_back(std::move(entry));
   }
-  if (wake_) wake_(channelId);
+  if (wake_) wake_(queue.page, queue.id);
 }
 
-std::vector<ChannelMessage> ChannelHub::take(std::uint32_t channelId) {
+std::vector<ChannelMessage> ChannelHub::take(PageLoad page, std::uint32_t id) {
   std::lock_guard lock(mutex_);
-  const auto found = queues_.find(channelId);
+  const auto found = queues_.find({page, id});
   if (found == queues_.end()) return {};
-  auto taken = std::move(found->second.pending);
-  found->second.pending.clear();
+  auto& queue = *found->second;
+  auto taken = std::move(queue.pending);
+  queue.pending.clear();
   // Once the end marker has gone out the channel is released.
-  if (found->second.ended) queues_.erase(found);
+  if (queue.ended) {
+    queue.closed = true;
+    queues_.erase(found);
+  }
   return taken;
+}
+
+std::size_t ChannelHub::openChannels() const {
+  std::lock_guard lock(mutex_);
+  return queues_.size();
 }
 
 Result<std::uint32_t> parseChannelArgument(std::string_view argument) {

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shell/result.h"
@@ -16,45 +17,70 @@ namespace vornik::shell {
 // One queued channel message: {index, message} or the end marker {index, end: true}.
 using ChannelMessage = nlohmann::json;
 
+// Counts the documents the web view has loaded. The page numbers its channels from 1 again
+// in every document, so a channel is known by the page load and the page's id together.
+using PageLoad = std::uint64_t;
+
+class ChannelSender;
+
 // Holds the messages services send to page channels until the page fetches them.
 // Messages are numbered from 0 in send order per channel; the page restores the order.
-class ChannelHub {
+// One page is shown at a time: when a new document replaces it, every channel of the old
+// one is freed and whatever is still sent to them is dropped.
+class ChannelHub : public std::enable_shared_from_this<ChannelHub> {
  public:
   // Called (from any thread) when a channel has new messages to fetch.
-  using Wake = std::function<void(std::uint32_t channelId)>;
+  using Wake = std::function<void(PageLoad page, std::uint32_t channelId)>;
 
   explicit ChannelHub(Wake wake) : wake_(std::move(wake)) {}
 
-  void send(std::uint32_t channelId, nlohmann::json message);
-  void end(std::uint32_t channelId);
-  // Takes every message queued for the channel, in index order.
-  std::vector<ChannelMessage> take(std::uint32_t channelId);
+  // The page load that commands arriving now come from.
+  PageLoad currentPage() const;
+  // A new document replaced the page (or the page is gone): frees every channel of earlier
+  // loads. Returns the new page load.
+  PageLoad beginPage();
+
+  // The sending end of the page's channel `id`. A channel of a page that is gone, or one
+  // whose end marker the page has already fetched, takes no more messages.
+  ChannelSender open(PageLoad page, std::uint32_t id);
+  // Takes every message queued for the channel, in index order. Once the end marker has
+  // been taken the channel is released.
+  std::vector<ChannelMessage> take(PageLoad page, std::uint32_t id);
+  // How many channels hold a queue (messages not yet fetched, or an end still to come).
+  std::size_t openChannels() const;
 
  private:
-  void push(std::uint32_t channelId, bool end, nlohmann::json message);
-
+  friend class ChannelSender;
   struct Queue {
+    PageLoad page = 0;
+    std::uint32_t id = 0;
     std::uint64_t nextIndex = 0;
-    bool ended = false;
+    bool ended = false;   // the end marker has been sent
+    bool closed = false;  // released or its page is gone: everything sent is dropped
     std::vector<ChannelMessage> pending;
   };
+  void push(Queue& queue, bool end, nlohmann::json message);
+
   Wake wake_;
-  std::mutex mutex_;
-  std::unordered_map<std::uint32_t, Queue> queues_;
+  mutable std::mutex mutex_;
+  PageLoad page_ = 0;
+  std::map<std::pair<PageLoad, std::uint32_t>, std::shared_ptr<Queue>> queues_;
 };
 
-// The sending end of one channel, handed to a service command.
+// The sending end of one channel, handed to a service command. Copies share the channel.
 class ChannelSender {
  public:
-  ChannelSender(std::shared_ptr<ChannelHub> hub, std::uint32_t id)
-      : hub_(std::move(hub)), id_(id) {}
-  void send(nlohmann::json message) const { hub_->send(id_, std::move(message)); }
-  void end() const { hub_->end(id_); }
-  std::uint32_t id() const { return id_; }
+  void send(nlohmann::json message) const { hub_->push(*queue_, false, std::move(message)); }
+  void end() const { hub_->push(*queue_, true, nullptr); }
+  std::uint32_t id() const { return queue_->id; }
 
  private:
+  friend class ChannelHub;
+  ChannelSender(std::shared_ptr<ChannelHub> hub, std::shared_ptr<ChannelHub::Queue> queue)
+      : hub_(std::move(hub)), queue_(std::move(queue)) {}
+
   std::shared_ptr<ChannelHub> hub_;
-  std::uint32_t id_;
+  std::shared_ptr<ChannelHub::Queue> queue_;
 };
 
 // Reads "__CHANNEL__:<id>" as the page writes a channel among command arguments.

@@ -28,6 +28,10 @@ struct CommandRequest {
   std::string windowLabel;
   std::string webviewLabel;
   std::string origin;
+  std::uint64_t page = 0;  // the page load the call came from (see ChannelHub)
+  // The service's global scope from the application's grants, {"allow": [...], "deny": [...]},
+  // or null when the grants give it none.
+  Json globalScope;
 };
 
 // JSON already written out, for answers whose key order matters (rows keep column order).

@@ -56,12 +56,14 @@ bool sameKey(std::string_view a, std::string_view b) {
 
 CommandRouter::CommandRouter(const ServiceRegistry& services,
                              std::shared_ptr<const manifest::CommandCheck> check,
-                             std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options)
+                             std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
+                             GlobalScopes globalScopes)
     : services_(services),
       check_(std::move(check)),
       channels_(std::move(channels)),
       pool_(pool),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      globalScopes_(std::move(globalScopes)) {}
 
 void CommandRouter::route(IpcRequest ipc, Reply reply) const {
   const auto key = ipc.headers.find(std::string(kKeyHeader));
@@ -86,6 +88,9 @@ void CommandRouter::route(IpcRequest ipc, Reply reply) const {
     reply(request.failure());
     return;
   }
+  // The web view hands requests over on the main thread and reports a new document before
+  // any request of it, so the page load current now is the caller's.
+  if (channels_) request->page = channels_->currentPage();
   dispatch(std::move(request).value(), std::move(reply));
 }
 
@@ -99,7 +104,8 @@ void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
                             request.args["id"].is_number_unsigned()
                         ? request.args["id"].get<std::uint32_t>()
                         : 0u;
-    reply(CommandAnswer(Json(channels_->take(id))));
+    reply(CommandAnswer(
+        Json(channels_ ? channels_->take(request.page, id) : std::vector<ChannelMessage>{})));
     return;
   }
   if (request.name == "plugin:app|version") {
@@ -111,6 +117,9 @@ void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
   if (!handler) {
     reply(fail("Command " + request.command + " not found"));
     return;
+  }
+  if (const auto scope = globalScopes_.find(request.service); scope != globalScopes_.end()) {
+    request.globalScope = scope->second;
   }
   pool_.post([handler, request = std::move(request), reply = std::move(reply)]() mutable {
     (*handler)(std::move(request), std::move(reply));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,10 +32,13 @@ class CommandRouter {
     std::string ownOrigin;  // the served origin, e.g. "vornik://localhost"
     std::string appVersion;
   };
+  // Each service's global scope from the grants, by service name, as its commands receive it.
+  using GlobalScopes = std::map<std::string, Json>;
 
   CommandRouter(const ServiceRegistry& services,
                 std::shared_ptr<const manifest::CommandCheck> check,
-                std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options);
+                std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
+                GlobalScopes globalScopes = {});
 
   // Answers through `reply` exactly once, from any thread.
   void route(IpcRequest request, Reply reply) const;
@@ -47,6 +51,7 @@ class CommandRouter {
   std::shared_ptr<ChannelHub> channels_;
   TaskPool& pool_;
   Options options_;
+  GlobalScopes globalScopes_;
 };
 
 // Compares two texts in time that depends only on their lengths.

@@ -145,12 +145,73 @@ TEST_F(RouterTest, RejectsArgumentsThatAreNotJson) {
 TEST_F(RouterTest, AnswersTheVersionAndChannelData) {
   EXPECT_EQ(std::get<Json>(call(request("plugin:app|version")).value()), "0.2.0");
 
-  channels_->send(4, {{"event", "Started"}});
-  channels_->end(4);
+  const auto sender = channels_->open(channels_->beginPage(), 4);
+  sender.send({{"event", "Started"}});
+  sender.end();
   const auto outcome = call(request(std::string(manifest::kChannelFetchCommand), R"({"id":4})"));
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(std::get<Json>(outcome.value()),
             Json::parse(R"([{"index":0,"message":{"event":"Started"}},{"index":1,"end":true}])"));
+}
+
+TEST_F(RouterTest, HandsEachServiceItsGlobalScopeFromTheGrants) {
+  const auto scope = Json::parse(R"({"allow":[{"url":"https://*"}],"deny":[]})");
+  const CommandRouter router(registry_, nullptr, channels_, pool_,
+                             {kKey, "vornik://localhost", "0.2.0"}, {{"echo", scope}});
+  std::promise<void> answered;
+  router.route(request("plugin:echo|echo"), [&](CommandOutcome) { answered.set_value(); });
+  answered.get_future().wait();
+  EXPECT_EQ(echo_->last.globalScope, scope);
+
+  ASSERT_TRUE(call(request("plugin:echo|echo")).ok());  // the router without scopes
+  EXPECT_TRUE(echo_->last.globalScope.is_null());
+}
+
+// A command that streams its "text" argument on the channel it was given, as the updater
+// streams its progress, and keeps the sender for later.
+class StreamService final : public HostService {
+ public:
+  explicit StreamService(std::shared_ptr<ChannelHub> hub) : HostService("stream") {
+    addCommand("start", [this, hub](CommandRequest request, Reply reply) {
+      const auto id = parseChannelArgument(request.args.value("onEvent", ""));
+      if (!id) return reply(id.failure());
+      auto sender = hub->open(request.page, *id);
+      sender.send(request.args["text"]);
+      senders.push_back(sender);
+      reply(CommandAnswer(Json(nullptr)));
+    });
+  }
+  std::vector<ChannelSender> senders;
+};
+
+TEST_F(RouterTest, AReloadedPageReadsOnlyItsOwnChannelsFromIndexZero) {
+  auto owned = std::make_unique<StreamService>(channels_);
+  auto& stream = *owned;
+  registry_.add(std::move(owned));
+  const CommandRouter router(registry_, nullptr, channels_, pool_,
+                             {kKey, "vornik://localhost", "0.2.0"});
+  const auto call = [&router](IpcRequest r) {
+    std::promise<CommandOutcome> answered;
+    router.route(std::move(r),
+                 [&](CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
+    return answered.get_future().get();
+  };
+  const auto fetch = request(std::string(manifest::kChannelFetchCommand), R"({"id":1})");
+
+  channels_->beginPage();
+  ASSERT_TRUE(
+      call(request("plugin:stream|start", R"({"onEvent":"__CHANNEL__:1","text":"a"})")).ok());
+  stream.senders[0].send("b");
+  channels_->beginPage();  // the page reloads before it fetched anything
+  stream.senders[0].send("c, from the old download");
+  ASSERT_TRUE(
+      call(request("plugin:stream|start", R"({"onEvent":"__CHANNEL__:1","text":"x"})")).ok());
+  stream.senders[0].end();
+
+  const auto outcome = call(fetch);
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(std::get<Json>(outcome.value()), Json::parse(R"([{"index":0,"message":"x"}])"));
+  EXPECT_EQ(channels_->openChannels(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/channel.h"
+#include "shell/command.h"
 
 namespace vornik::shell {
 
@@ -19,8 +20,10 @@ class ServiceHost {
   virtual void postToMain(std::function<void()> task) = 0;
   // Runs a task on the worker pool.
   virtual void runInBackground(std::function<void()> task) = 0;
-  // The sending end of a channel the page passed as an argument ("__CHANNEL__:<id>").
-  virtual Result<ChannelSender> channel(std::string_view argument) = 0;
+  // The sending end of a channel that `request`'s page passed as an argument
+  // ("__CHANNEL__:<id>"). Messages for a page that has since been replaced are dropped.
+  virtual Result<ChannelSender> channel(const CommandRequest& request,
+                                        std::string_view argument) = 0;
   // Quits the event loop: the services' exit steps run, then `afterExitSteps` (when given),
   // then the process ends with `code`.
   virtual void requestExit(int code, std::function<void()> afterExitSteps = {}) = 0;

@@ -26,8 +26,9 @@ class OpenerService final : public shell::HostService {
  public:
   OpenerService(DesktopActions desktop, IsChosenPath chosen)
       : HostService("opener"), desktop_(std::move(desktop)), chosen_(std::move(chosen)) {
-    addCommand("open_url",
-               [this](CommandRequest request, Reply reply) { reply(openUrl(request.args)); });
+    addCommand("open_url", [this](CommandRequest request, Reply reply) {
+      reply(openUrl(request.args, request.globalScope));
+    });
     addCommand("reveal_item_in_dir",
                [this](CommandRequest request, Reply reply) { reply(reveal(request.args)); });
     addCommand("open_path", [](CommandRequest, Reply reply) {
@@ -38,13 +39,14 @@ class OpenerService final : public shell::HostService {
   std::string pageScript() const override { return linkClickScript(); }
 
  private:
-  shell::CommandOutcome openUrl(const Json& args) {
+  // `scope` is the opener's global scope from the application's grants.
+  shell::CommandOutcome openUrl(const Json& args, const Json& scope) {
     auto url = textArgument(args, "url");
     if (!url) return url.failure();
     if (args.contains("with") && !args["with"].is_null()) {
       return fail("opening a URL with a chosen program is not supported by this application");
     }
-    if (auto allowed = checkUrl(*url, defaultUrlPatterns()); !allowed) return allowed.failure();
+    if (auto allowed = checkUrl(*url, urlScopeFrom(scope)); !allowed) return allowed.failure();
     if (auto opened = desktop_.openUrl(*url); !opened) return opened.failure();
     return CommandAnswer(Json(nullptr));
   }

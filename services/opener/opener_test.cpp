@@ -13,6 +13,12 @@ namespace {
 
 using shell::Json;
 
+// The opener's global scope as the application's grants give it.
+const Json kGrantedScope = Json::parse(R"({
+  "allow": [{"url": "mailto:*"}, {"url": "tel:*"}, {"url": "http://*"}, {"url": "https://*"}],
+  "deny": []
+})");
+
 TEST(Glob, StarMatchesAnyRunAndTheRestIsLiteral) {
   const struct {
     const char* pattern;
@@ -59,7 +65,7 @@ TEST(UrlScope, AllowsOnlyMailTelephoneAndWebAddresses) {
       {"", false},
   };
   for (const auto& entry : cases) {
-    const auto checked = checkUrl(entry.url, defaultUrlPatterns());
+    const auto checked = checkUrl(entry.url, urlScopeFrom(kGrantedScope));
     EXPECT_EQ(checked.ok(), entry.allowed) << entry.url;
     if (!entry.allowed) {
       EXPECT_EQ(checked.error(), "not allowed to open URL: " + entry.url);
@@ -69,9 +75,10 @@ TEST(UrlScope, AllowsOnlyMailTelephoneAndWebAddresses) {
 
 class OpenerServiceTest : public ::testing::Test {
  protected:
-  shell::CommandOutcome call(const std::string& command, Json args) {
+  shell::CommandOutcome call(const std::string& command, Json args, Json scope = kGrantedScope) {
     shell::CommandRequest request;
     request.args = std::move(args);
+    request.globalScope = std::move(scope);
     return shell::testing::callCommand(*service, command, std::move(request));
   }
 
@@ -98,6 +105,29 @@ TEST_F(OpenerServiceTest, OpensAnAllowedUrlAndNothingElse) {
   EXPECT_EQ(call("open_url", {{"url", "https://vornik.example/"}, {"with", "firefox"}}).error(),
             "opening a URL with a chosen program is not supported by this application");
   EXPECT_EQ(opened, std::vector<std::string>{"https://vornik.example/"});
+}
+
+TEST_F(OpenerServiceTest, OpensWhatTheGivenScopeAllowsAndNotWhatItDenies) {
+  const auto scope = Json::parse(R"({
+    "allow": [{"url": "https://*"}, {"path": "/tmp/*"}],
+    "deny": [{"url": "https://blocked.example/*"}]
+  })");
+  const struct {
+    const char* url;
+    bool opened;
+  } cases[] = {
+      {"https://vornik.example/help", true},
+      {"http://vornik.example/help", false},
+      {"mailto:exams@vornik.example", false},
+      {"https://blocked.example/page", false},
+      {"/tmp/x", false},
+  };
+  for (const auto& entry : cases) {
+    EXPECT_EQ(call("open_url", {{"url", entry.url}}, scope).ok(), entry.opened) << entry.url;
+  }
+  EXPECT_FALSE(call("open_url", {{"url", "https://vornik.example/"}}, nullptr).ok())
+      << "without a scope nothing may be opened";
+  EXPECT_EQ(opened, std::vector<std::string>{"https://vornik.example/help"});
 }
 
 TEST_F(OpenerServiceTest, PassesOnTheDesktopsFailure) {

@@ -4,9 +4,25 @@
 
 namespace vornik::services::opener {
 
-const std::vector<std::string>& defaultUrlPatterns() {
-  static const std::vector<std::string> patterns = {"mailto:*", "tel:*", "http://*", "https://*"};
+namespace {
+
+std::vector<std::string> urlPatterns(const nlohmann::json& values) {
+  std::vector<std::string> patterns;
+  if (!values.is_array()) return patterns;
+  for (const auto& value : values) {
+    if (value.is_object() && value.contains("url") && value["url"].is_string()) {
+      patterns.push_back(value["url"].get<std::string>());
+    }
+  }
   return patterns;
+}
+
+}  // namespace
+
+UrlScope urlScopeFrom(const nlohmann::json& globalScope) {
+  if (!globalScope.is_object()) return {};
+  return {urlPatterns(globalScope.value("allow", nlohmann::json())),
+          urlPatterns(globalScope.value("deny", nlohmann::json()))};
 }
 
 bool globMatches(std::string_view pattern, std::string_view text) {
@@ -31,7 +47,18 @@ bool globMatches(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-Result<void> checkUrl(std::string_view url, const std::vector<std::string>& patterns) {
+namespace {
+
+bool anyMatches(const std::vector<std::string>& patterns, std::string_view text) {
+  for (const auto& pattern : patterns) {
+    if (globMatches(pattern, text)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<void> checkUrl(std::string_view url, const UrlScope& scope) {
   const auto refusal = fail("not allowed to open URL: " + std::string(url));
   for (const unsigned char c : url) {
     // A link's address reaches the host already percent-encoded; raw blanks and control
@@ -44,10 +71,8 @@ Result<void> checkUrl(std::string_view url, const std::vector<std::string>& patt
   for (std::size_t i = 0; i < colon; ++i) {
     normal[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(normal[i])));
   }
-  for (const auto& pattern : patterns) {
-    if (globMatches(pattern, normal)) return {};
-  }
-  return refusal;
+  if (anyMatches(scope.deny, normal) || !anyMatches(scope.allow, normal)) return refusal;
+  return {};
 }
 
 }  // namespace vornik::services::opener

@@ -15,7 +15,7 @@ class FakeServiceHost final : public shell::ServiceHost {
  public:
   void postToMain(std::function<void()> task) override { mainTasks.push_back(std::move(task)); }
   void runInBackground(std::function<void()> task) override { task(); }
-  Result<shell::ChannelSender> channel(std::string_view) override {
+  Result<shell::ChannelSender> channel(const shell::CommandRequest&, std::string_view) override {
     return fail("no channels in this test");
   }
   void requestExit(int code, std::function<void()> afterExitSteps) override {

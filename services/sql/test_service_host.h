@@ -18,7 +18,7 @@ class TestServiceHost final : public shell::ServiceHost {
 
   void postToMain(std::function<void()> task) override { task(); }
   void runInBackground(std::function<void()> task) override { task(); }
-  Result<shell::ChannelSender> channel(std::string_view) override {
+  Result<shell::ChannelSender> channel(const shell::CommandRequest&, std::string_view) override {
     return fail("no channels in tests");
   }
   void requestExit(int code, std::function<void()>) override { exitCode = code; }

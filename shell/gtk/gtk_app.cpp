@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "manifest/window_icon.h"
 #include "shell/command_router.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
@@ -62,19 +63,32 @@ std::string bridgeScript(const std::string& key) {
          "', wake: null}, configurable: false, enumerable: false, writable: false});";
 }
 
+// The web engine keeps its own stored data (local storage, caches) in the application's
+// folders, named by its identifier as every other per-user folder of the application.
+WebKitWebContext* webContextFor(const std::string& identifier) {
+  const auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
+  const auto cache = std::filesystem::path(g_get_user_cache_dir()) / identifier;
+  auto* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                  "base-cache-directory", cache.c_str(), nullptr);
+  auto* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
 class GtkHost final : public ServiceHost {
  public:
   GtkHost(std::vector<std::string> arguments, std::filesystem::path configDir)
       : arguments_(std::move(arguments)),
         configDir_(std::move(configDir)),
-        channels_(std::make_shared<ChannelHub>([this](std::uint32_t id) { wake(id); })) {}
+        channels_(std::make_shared<ChannelHub>(
+            [this](PageLoad page, std::uint32_t id) { wake(page, id); })) {}
 
   void postToMain(std::function<void()> task) override { runOnMain(std::move(task)); }
   void runInBackground(std::function<void()> task) override { pool_.post(std::move(task)); }
-  Result<ChannelSender> channel(std::string_view argument) override {
+  Result<ChannelSender> channel(const CommandRequest& request, std::string_view argument) override {
     auto id = parseChannelArgument(argument);
     if (!id) return id.failure();
-    return ChannelSender(channels_, *id);
+    return channels_->open(request.page, *id);
   }
   void requestExit(int code, std::function<void()> afterExitSteps) override {
     runOnMain([this, code, after = std::move(afterExitSteps)]() mutable {
@@ -99,9 +113,10 @@ class GtkHost final : public ServiceHost {
 
  private:
   // Tells the page that a channel has messages; it fetches them with the channel command.
-  void wake(std::uint32_t id) {
-    runOnMain([this, id] {
-      if (!main_.view) return;
+  void wake(PageLoad page, std::uint32_t id) {
+    runOnMain([this, page, id] {
+      // A channel of an earlier document must not wake the new one's channel of that number.
+      if (!main_.view || page != channels_->currentPage()) return;
       const auto script =
           "window.__VORNIK_IPC__ && window.__VORNIK_IPC__.wake && "
           "window.__VORNIK_IPC__.wake(" +
@@ -126,11 +141,27 @@ struct RunState {
   manifest::AppManifest* manifest = nullptr;
   WebKitWebContext* context = nullptr;
   std::vector<std::string> pageScripts;
+  std::optional<manifest::RgbaImage> windowIcon;  // the default icon at the display's size
   bool automated = false;
   bool windowsOpen = false;
 };
 
 gboolean openWindows(gpointer data);
+
+// Every new document in the view, and the end of its web process, ends the page that the
+// channels belong to. The hub lives as long as the host, which outlives the view.
+void watchPageLoads(WebKitWebView* view, ChannelHub* channels) {
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer hub) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<ChannelHub*>(hub)->beginPage();
+                   }),
+                   channels);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer hub) {
+                     static_cast<ChannelHub*>(hub)->beginPage();
+                   }),
+                   channels);
+}
 
 #ifdef VORNIK_AUTOMATION
 WebKitWebView* onCreateAutomatedView(WebKitAutomationSession*, gpointer data) {
@@ -161,8 +192,8 @@ gboolean openWindows(gpointer data) {
   state.windowsOpen = true;
   for (const auto& definition : state.manifest->windows) {
     if (!definition.create) continue;
-    auto parts = createWindow(state.context, definition, state.manifest->defaultWindowIcon,
-                              state.pageScripts, state.automated);
+    auto parts = createWindow(state.context, definition, state.windowIcon, state.pageScripts,
+                              state.automated);
     if (!parts.window || !parts.view) {
       std::fprintf(stderr, "Failed to setup app: cannot create window %s\n",
                    definition.label.c_str());
@@ -179,7 +210,10 @@ gboolean openWindows(gpointer data) {
     g_object_set_data_full(G_OBJECT(parts.view), "vornik-label", g_strdup(definition.label.c_str()),
                            g_free);
     g_signal_connect(parts.view, "load-changed", G_CALLBACK(onLoadChanged), &state);
-    if (definition.label == "main") state.host->mainWindow() = parts;
+    if (definition.label == "main") {
+      state.host->mainWindow() = parts;
+      watchPageLoads(parts.view, state.host->channels().get());
+    }
   }
   return G_SOURCE_REMOVE;
 }
@@ -187,8 +221,9 @@ gboolean openWindows(gpointer data) {
 }  // namespace
 
 int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
-  const auto report = [](const std::string& diagnostic) {
-    std::fprintf(stderr, "error while running %s: %s\n", "Vornik Demo", diagnostic.c_str());
+  const auto report = [&manifest](const std::string& diagnostic) {
+    std::fprintf(stderr, "error while running %s: %s\n", manifest.productName.c_str(),
+                 diagnostic.c_str());
     return 101;
   };
   int argc = 0;
@@ -208,8 +243,13 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
     }
   }
 
+  CommandRouter::GlobalScopes globalScopes;
+  for (const auto& [service, scope] : manifest.permissions.grants.globalScope) {
+    globalScopes[service] = manifest.permissions.globalScopeFor(service);
+  }
   CommandRouter router(builder.services(), manifest.commandCheck, host.channels(), host.pool(),
-                       {builder.bridgeKey(), std::string(kOwnOrigin), manifest.version});
+                       {builder.bridgeKey(), std::string(kOwnOrigin), manifest.version},
+                       std::move(globalScopes));
   SchemeContext scheme{&manifest.embeddedFiles, &router, [&host](WebKitWebView* view) {
                          return view == host.mainWindow().view ? std::string("main")
                                                                : std::string();
@@ -219,7 +259,9 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
   state.host = &host;
   state.services = &builder.services();
   state.manifest = &manifest;
-  state.context = webkit_web_context_new();
+  state.context = webContextFor(manifest.identifier);
+  // The display's icon size is known only now that GTK runs, and only on this thread.
+  state.windowIcon = manifest::windowIconAt(manifest.defaultWindowIcon, manifest::systemIconSize());
   registerScheme(state.context, &scheme);
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey()));
   for (const auto& service : builder.services().services()) {

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
   for (const auto& path : files) {
     const auto plain = readFile(path);
     const auto packed = compress(plain);
-    const auto key = "/" + fs::relative(path, root).generic_string();
+    // Built by appending: `"/" + text` trips a false -Wrestrict in GCC 12 at -O3.
+    std::string key = "/";
+    key += fs::relative(path, root).generic_string();
     std::printf("  %-72s %9zu %9zu\n", key.c_str(), plain.size(), packed.size());
     source += "alignas(16) const std::uint8_t kFile" + std::to_string(index) + "[] = {";
     for (std::size_t i = 0; i < packed.size(); ++i) {

@@ -74,3 +74,16 @@ export async function windowGeometry(id) {
   const value = (key) => Number(text.match(new RegExp(`^${key}=(-?\\d+)$`, "m"))?.[1]);
   return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
 }
+
+// The sizes of the icons a window offers the window manager (_NET_WM_ICON), in device pixels.
+export async function windowIconSizes(id) {
+  const { name } = await ensureDisplay();
+  const result = await runTool("xprop", ["-id", id, "_NET_WM_ICON"], {
+    env: { ...process.env, DISPLAY: name },
+    timeoutMs: 15000,
+  });
+  return [...result.stdout.matchAll(/Icon \((\d+) x (\d+)\)/g)].map(([, width, height]) => ({
+    width: Number(width),
+    height: Number(height),
+  }));
+}

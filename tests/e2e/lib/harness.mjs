@@ -29,7 +29,14 @@ export {
   WINDOW_TITLE,
   windowOf,
 } from "./app.mjs";
-export { findWindows, SCREEN, windowGeometry, windowTitle, xdotool } from "./display.mjs";
+export {
+  findWindows,
+  SCREEN,
+  windowGeometry,
+  windowIconSizes,
+  windowTitle,
+  xdotool,
+} from "./display.mjs";
 export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
 export { sleep, waitUntil } from "./processes.mjs";
 export { sqliteRows } from "./sqlite.mjs";

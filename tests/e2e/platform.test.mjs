@@ -1,0 +1,93 @@
+// The host on the Linux desktop: the folders the web engine keeps its data in, the window
+// icon sized for the display the window opens on, and addresses handed to the desktop.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { chmod, mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { test } from "node:test";
+import {
+  APP_IDENTIFIER,
+  launchApp,
+  makeProfile,
+  waitUntil,
+  windowIconSizes,
+} from "./lib/harness.mjs";
+
+test("the web engine stores its data and caches under the application identifier", async () => {
+  const app = await launchApp();
+  try {
+    await app.execute('localStorage.setItem("probe", "kept"); return true;');
+  } finally {
+    await app.close();
+  }
+  const dataHome = join(app.profile.home, ".local", "share");
+  const cacheHome = join(app.profile.home, ".cache");
+  assert.deepEqual(await readdir(dataHome), [APP_IDENTIFIER]);
+  assert.ok(existsSync(join(dataHome, APP_IDENTIFIER, "localstorage")), "local storage");
+  // The graphics driver keeps a shader cache of its own beside it.
+  const caches = (await readdir(cacheHome)).filter((name) => name !== "mesa_shader_cache");
+  assert.deepEqual(caches, [APP_IDENTIFIER]);
+  assert.ok(existsSync(join(cacheHome, APP_IDENTIFIER, "WebKitCache")), "the web cache");
+});
+
+test("the window icon has the display's icon size, scaled with the display", async () => {
+  for (const [scale, size] of [
+    ["1", 48],
+    ["2", 96],
+  ]) {
+    const app = await launchApp({ env: { GDK_SCALE: scale } });
+    try {
+      const icons = await windowIconSizes(await app.mainWindow());
+      assert.deepEqual(icons, [{ width: size, height: size }], `GDK_SCALE=${scale}`);
+    } finally {
+      await app.close();
+    }
+  }
+});
+
+// A desktop whose default handler for web and mail addresses writes each address it is given
+// to a file.
+async function profileWithAddressHandler() {
+  const profile = await makeProfile();
+  const applications = join(profile.home, ".local", "share", "applications");
+  const opened = join(profile.root, "opened.txt");
+  const handler = join(profile.root, "handler.sh");
+  await mkdir(applications, { recursive: true });
+  await writeFile(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await chmod(handler, 0o755);
+  await writeFile(
+    join(applications, "vornik-probe.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Probe\nExec=${handler} %u\nNoDisplay=true\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n",
+  );
+  await writeFile(
+    join(profile.configHome, "mimeapps.list"),
+    "[Default Applications]\n" +
+      ["http", "https", "mailto", "file", "ftp"]
+        .map((scheme) => `x-scheme-handler/${scheme}=vornik-probe.desktop\n`)
+        .join(""),
+  );
+  return { profile, opened };
+}
+
+test("opens the addresses the opener's granted scope allows, and only those", async () => {
+  const { profile, opened } = await profileWithAddressHandler();
+  const app = await launchApp({ profile });
+  try {
+    const open = (url) => app.command("plugin:opener|open_url", { url });
+    for (const url of ["https://vornik.example/help", "mailto:exams@vornik.example"]) {
+      assert.deepEqual(await open(url), { ok: true, text: "null" }, url);
+    }
+    for (const url of ["file:///etc/passwd", "ftp://vornik.example/"]) {
+      assert.deepEqual(await open(url), { ok: false, text: `not allowed to open URL: ${url}` });
+    }
+    const lines = await waitUntil(async () => {
+      const text = existsSync(opened) ? await readFile(opened, "utf8") : "";
+      const got = text.split("\n").filter(Boolean);
+      return got.length >= 2 && got;
+    });
+    assert.deepEqual(lines.sort(), ["https://vornik.example/help", "mailto:exams@vornik.example"]);
+  } finally {
+    await app.close();
+  }
+});
