@@ -21,25 +21,111 @@ export async function waitForSheetFonts(fonts: FontFaceSet | undefined = documen
   await fonts.ready.catch(() => undefined);
 }
 
-export type PageEncoder = (page: SheetSurface) => Promise<Uint8Array>;
+/**
+ * A page's picture as the PDF stores it: the RGB samples, each row led by the PNG "Up" filter
+ * byte, in one zlib stream. The page is opaque, so no transparency is kept.
+ */
+export interface PagePicture {
+  width: number;
+  height: number;
+  stream: Uint8Array;
+}
 
-/** PNG bytes of a page canvas of the document. */
-export const encodePng: PageEncoder = async (page) => {
-  const canvas = page as unknown as HTMLCanvasElement;
-  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
-  if (!blob) throw new Error("The page could not be encoded as PNG");
-  return new Uint8Array(await blob.arrayBuffer());
+export type PageEncoder = (page: SheetSurface) => Promise<PagePicture>;
+
+/** RGB rows with the "Up" filter: each byte less the one above it, so blank rows are zeros. */
+export function filteredRgbRows(rgba: Uint8ClampedArray, width: number, height: number) {
+  const rowLength = 1 + 3 * width;
+  const rows = new Uint8Array(rowLength * height);
+  // Whole pixels compared at once: most of a page equals the row above, and its bytes stay 0.
+  const pixels =
+    rgba.byteOffset % 4 === 0
+      ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height)
+      : new Uint32Array(rgba.slice().buffer);
+  for (let y = 0; y < height; y += 1) {
+    const rowStart = y * rowLength;
+    rows[rowStart] = 2;
+    for (let x = 0, pixel = y * width, out = rowStart + 1; x < width; x += 1, pixel += 1, out += 3) {
+      if (y > 0 && pixels[pixel] === pixels[pixel - width]) continue;
+      const here = pixel * 4;
+      const above = y > 0 ? here - width * 4 : -1;
+      rows[out] = rgba[here] - (above < 0 ? 0 : rgba[above]);
+      rows[out + 1] = rgba[here + 1] - (above < 0 ? 0 : rgba[above + 1]);
+      rows[out + 2] = rgba[here + 2] - (above < 0 ? 0 : rgba[above + 2]);
+    }
+  }
+  return rows;
+}
+
+/** A zlib stream of the bytes, made by the platform's own compressor. */
+export async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
+  const stream = new Blob([bytes as BlobPart]).stream().pipeThrough(new CompressionStream("deflate"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+/**
+ * The page's samples, filtered and compressed without loss. Taking the samples directly spares
+ * a PNG encoding that the PDF writer would only decode again.
+ */
+export const encodePage: PageEncoder = async (page) => {
+  const ctx = page.getContext("2d");
+  if (!ctx) throw new Error("Canvas is not available");
+  const { data } = ctx.getImageData(0, 0, page.width, page.height);
+  const rows = filteredRgbRows(data, page.width, page.height);
+  return { width: page.width, height: page.height, stream: await deflate(rows) };
 };
 
+// The writer learns one more picture format: a page picture, already compressed, stored as is.
+const pictureFormat = "SHEETPAGE";
+const pictures = new WeakMap<Uint8Array, PagePicture>();
+
+interface WriterPicture {
+  alias: string;
+  index: number;
+  data: string;
+  width: number;
+  height: number;
+  bitsPerComponent: number;
+  colorSpace: string;
+  filter: string;
+  decodeParameters: string;
+}
+
+function storedPicture(stream: Uint8Array, index: number, alias: string): WriterPicture {
+  const picture = pictures.get(stream);
+  if (!picture) throw new Error("Unknown page picture");
+  // The writer keeps stream data as a string of byte values.
+  let data = "";
+  for (let start = 0; start < stream.length; start += 8192) {
+    data += String.fromCharCode(...stream.subarray(start, start + 8192));
+  }
+  return {
+    alias,
+    index,
+    data,
+    width: picture.width,
+    height: picture.height,
+    bitsPerComponent: 8,
+    colorSpace: "DeviceRGB",
+    filter: "FlateDecode",
+    decodeParameters: `/Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns ${picture.width}`,
+  };
+}
+
 /** The PDF writer, loaded on first use so that it stays out of the start-up script. */
-const loadPdfWriter = () => import("jspdf").then((module) => module.jsPDF);
+async function loadPdfWriter() {
+  const { jsPDF } = await import("jspdf");
+  const api = jsPDF.API as unknown as Record<string, unknown>;
+  api[`process${pictureFormat}`] ??= storedPicture;
+  return jsPDF;
+}
 
 export const pageNumberColour = [148, 163, 184] as const;
 
 /** Puts each page picture on an A4 page of a new document, numbered "k / n" at its foot. */
 export async function assemblePdf(
   pages: readonly SheetSurface[],
-  encode: PageEncoder = encodePng,
+  encode: PageEncoder = encodePage,
 ): Promise<jsPDF> {
   const JsPdf = await loadPdfWriter();
   const doc = new JsPdf({ orientation: "portrait", unit: "mm", format: "a4" });
@@ -47,9 +133,10 @@ export async function assemblePdf(
   const height = doc.internal.pageSize.getHeight();
   for (const [index, page] of pages.entries()) {
     if (index > 0) doc.addPage();
-    const png = await encode(page);
-    // Flate keeps the text sharp and the page small; the alias spares hashing the picture.
-    doc.addImage(png, "PNG", 0, 0, width, height, `page-${index + 1}`, "FAST");
+    const picture = await encode(page);
+    pictures.set(picture.stream, picture);
+    // The alias spares the writer hashing the picture to find repeats.
+    doc.addImage(picture.stream, pictureFormat, 0, 0, width, height, `page-${index + 1}`);
     doc.setFont("helvetica", "normal");
     doc.setFontSize(8);
     doc.setTextColor(...pageNumberColour);

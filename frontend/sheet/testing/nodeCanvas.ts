@@ -38,12 +38,6 @@ export interface DrawCall {
   lineWidth: number;
 }
 
-/** PNG bytes of a page made by `recordingCanvas`. */
-export async function nodePng(page: SheetSurface): Promise<Uint8Array> {
-  const { canvas } = page as SheetSurface & { canvas: ReturnType<typeof createCanvas> };
-  return new Uint8Array(await canvas.encode("png"));
-}
-
 export interface RecordingCanvas {
   createSurface: SurfaceFactory;
   calls: DrawCall[];
@@ -62,7 +56,6 @@ export function recordingCanvas({ failAt }: { failAt?: number } = {}): Recording
     return {
       width,
       height,
-      canvas,
       getContext: () => {
         if (page === failAt) return null;
         const ctx = canvas.getContext("2d");
@@ -102,7 +95,7 @@ export function recordingCanvas({ failAt }: { failAt?: number } = {}): Recording
           },
         }) as unknown as SheetContext;
       },
-    } satisfies SheetSurface & { canvas: unknown };
+    } satisfies SheetSurface;
   };
   return {
     createSurface,
