@@ -15,7 +15,12 @@ const saveLabel = "Save Answer Sheet (PDF)";
 /** The completion screen's navigation state; a null typed text leaves the entry out. */
 function state(language = "English", typedText: string | null = "the cat sat") {
   return {
-    demo: { candidate: demoCandidate(language), content: "the cat sat", minutes: 5, paperName: "Cats" },
+    demo: {
+      candidate: demoCandidate(language),
+      content: "the cat sat",
+      minutes: 5,
+      paperName: "Cats",
+    },
     ...(typedText === null ? {} : { typedText }),
   };
 }
@@ -188,7 +193,12 @@ describe("saving", () => {
 
   it("shows a failed write in the red box and logs it; the next press starts afresh", async () => {
     const failure = "failed to open file at path: /tmp/a.pdf with error: Permission denied";
-    hostAnswers({ value: "/tmp/a.pdf" }, { fail: failure }, { value: "/tmp/b.pdf" }, { value: null });
+    hostAnswers(
+      { value: "/tmp/a.pdf" },
+      { fail: failure },
+      { value: "/tmp/b.pdf" },
+      { value: null },
+    );
     open(state());
     await pressSave();
     const error = screen.getByTestId("save-error");

@@ -48,7 +48,10 @@ export function CompletedScreen() {
   const location = useLocation();
   const navigate = useNavigate();
   const { settings } = useSettings();
-  const { session, typedText } = useMemo(() => readCompletedState(location.state), [location.state]);
+  const { session, typedText } = useMemo(
+    () => readCompletedState(location.state),
+    [location.state],
+  );
   const candidate = isRecord(session?.candidate) ? session.candidate : null;
 
   const [busy, setBusy] = useState(false);

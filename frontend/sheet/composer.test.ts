@@ -11,8 +11,17 @@ function composer(options?: { failAt?: number }) {
 
 const rects = (canvas: ReturnType<typeof recordingCanvas>, colour: string, op = "fillRect") =>
   canvas.calls
-    .filter((call) => call.op === op && (op === "fillRect" ? call.fillStyle : call.strokeStyle) === colour)
-    .map((call) => ({ page: call.page, x: call.args[0], y: call.args[1], width: call.args[2], height: call.args[3] }));
+    .filter(
+      (call) =>
+        call.op === op && (op === "fillRect" ? call.fillStyle : call.strokeStyle) === colour,
+    )
+    .map((call) => ({
+      page: call.page,
+      x: call.args[0],
+      y: call.args[1],
+      width: call.args[2],
+      height: call.args[3],
+    }));
 
 describe("pages", () => {
   it("start white with the top baseline and y at 96", () => {
@@ -122,13 +131,15 @@ describe("table", () => {
       natural.map((width) => expect.closeTo((width / total) * 1396, 6)),
     );
     expect(headers.every((cell, k) => (cell.width as number) > natural[k])).toBe(true);
-    expect(headers.at(-1)!.x as number + (headers.at(-1)!.width as number)).toBeCloseTo(1492, 6);
+    expect((headers.at(-1)!.x as number) + (headers.at(-1)!.width as number)).toBeCloseTo(1492, 6);
     const cells = rects(canvas, sheetColors.line, "strokeRect");
     expect(cells.every((cell) => cell.y === 368 && cell.height === 68)).toBe(true);
 
     const texts = canvas.texts();
     expect(texts.map((t) => t.text)).toEqual(pairs.flat());
-    expect(texts.filter((t) => t.fillStyle === "#ffffff").map((t) => t.y)).toEqual(Array(6).fill(316));
+    expect(texts.filter((t) => t.fillStyle === "#ffffff").map((t) => t.y)).toEqual(
+      Array(6).fill(316),
+    );
     expect(texts.filter((t) => t.fillStyle === sheetColors.text).map((t) => t.y)).toEqual(
       Array(6).fill(384),
     );
@@ -139,9 +150,9 @@ describe("table", () => {
     const { sheet, canvas } = composer();
     sheet.y = 2150 - 203;
     sheet.table(pairs);
-    expect(rects(canvas, sheetColors.headBg).every((cell) => cell.page === 2 && cell.y === 96)).toBe(
-      true,
-    );
+    expect(
+      rects(canvas, sheetColors.headBg).every((cell) => cell.page === 2 && cell.y === 96),
+    ).toBe(true);
     expect(sheet.y).toBe(96 + 176);
   });
 
@@ -219,7 +230,9 @@ describe("signatures", () => {
     expect(rects(canvas, sheetColors.muted)).toEqual(
       [96, 572, 1048].map((x) => ({ page: 1, x, y: 1052, width: 444, height: 2 })),
     );
-    expect(canvas.texts().map(({ text, x, y, fillStyle, font }) => [text, x, y, fillStyle, font])).toEqual([
+    expect(
+      canvas.texts().map(({ text, x, y, fillStyle, font }) => [text, x, y, fillStyle, font]),
+    ).toEqual([
       ["Signature", 96, 1060, sheetColors.muted, `400 18px ${sheetFontStack}`],
       ["Name", 572, 1060, sheetColors.muted, `400 18px ${sheetFontStack}`],
       ["Roll No.: 001", 1048, 1060, sheetColors.text, `400 18px ${sheetFontStack}`],

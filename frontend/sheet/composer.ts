@@ -161,13 +161,18 @@ export class SheetComposer {
     const total = natural.reduce((sum, width) => sum + width, 0);
     const widths = natural.map((width) => (total > 0 ? (width / total) * contentWidth : 0));
     this.ctx.font = valueFont;
-    const values = pairs.map(([, value], index) => this.wrap(value, widths[index] - 2 * tablePadding));
+    const values = pairs.map(([, value], index) =>
+      this.wrap(value, widths[index] - 2 * tablePadding),
+    );
     const cellHeights = values.map((lines) =>
       Math.max(tableHeaderHeight, lines.length * tableLineStep + 2 * tablePadding),
     );
     // Cells of one or two lines fit the usual advance; a taller cell pushes what follows down
     // instead of running into it, keeping the two-line cell's gap of 4 px.
-    const advance = Math.max(2 * tableHeaderHeight + 40, tableHeaderHeight + Math.max(...cellHeights) + 4);
+    const advance = Math.max(
+      2 * tableHeaderHeight + 40,
+      tableHeaderHeight + Math.max(...cellHeights) + 4,
+    );
     this.ensure(Math.max(3 * tableHeaderHeight, advance));
     const { ctx, y } = this;
     let x = margin;
@@ -185,7 +190,11 @@ export class SheetComposer {
       ctx.font = valueFont;
       ctx.fillStyle = sheetColors.text;
       values[index].forEach((line, k) => {
-        ctx.fillText(line, x + tablePadding, y + tableHeaderHeight + tablePadding + k * tableLineStep);
+        ctx.fillText(
+          line,
+          x + tablePadding,
+          y + tableHeaderHeight + tablePadding + k * tableLineStep,
+        );
       });
       x += width;
     });
@@ -218,7 +227,9 @@ export class SheetComposer {
       ctx.strokeRect(margin, y, contentWidth, height);
       ctx.font = font;
       ctx.fillStyle = sheetColors.text;
-      segment.forEach((line, k) => ctx.fillText(line, margin + boxPadding, y + boxPadding + k * step));
+      segment.forEach((line, k) =>
+        ctx.fillText(line, margin + boxPadding, y + boxPadding + k * step),
+      );
       this.y += height;
       if (last) break;
       this.newPage();

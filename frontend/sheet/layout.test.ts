@@ -2,7 +2,13 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { devlysFontStack } from "../store";
 import { sheetColors, sheetFontStack } from "./composer";
-import { buildAnswerSheet, sheetDate, sheetLabels, sheetTime, type AnswerSheetData } from "./layout";
+import {
+  buildAnswerSheet,
+  sheetDate,
+  sheetLabels,
+  sheetTime,
+  type AnswerSheetData,
+} from "./layout";
 import { recordingCanvas } from "./testing/nodeCanvas";
 
 beforeAll(() => {
@@ -36,7 +42,8 @@ function layOut(data: AnswerSheetData) {
   const textOf = (text: string) => texts.find((call) => call.text === text);
   const rect = (colour: string, op = "fillRect") =>
     canvas.calls.find(
-      (call) => call.op === op && (op === "fillRect" ? call.fillStyle : call.strokeStyle) === colour,
+      (call) =>
+        call.op === op && (op === "fillRect" ? call.fillStyle : call.strokeStyle) === colour,
     );
   return { pages, texts, textOf, rect, canvas };
 }
@@ -86,7 +93,8 @@ describe("details", () => {
   const cells = (data: AnswerSheetData) => {
     const { texts, rect } = layOut(data);
     const headerY = rect(sheetColors.headBg)!.args[1] as number;
-    const inRow = (y: number) => texts.filter((call) => Math.abs(call.y - y) < 1e-6).map((call) => call.text);
+    const inRow = (y: number) =>
+      texts.filter((call) => Math.abs(call.y - y) < 1e-6).map((call) => call.text);
     return { labels: inRow(headerY + 16), values: inRow(headerY + 84) };
   };
 

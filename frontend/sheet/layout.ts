@@ -69,7 +69,9 @@ export function sheetDate(iso: string): string {
 
 /** The time in the computer's time zone, as 09:05 am; empty stays empty. */
 export function sheetTime(iso: string): string {
-  return iso ? new Date(iso).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" }) : "";
+  return iso
+    ? new Date(iso).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" })
+    : "";
 }
 
 /** The font of the answer box: DevLys only for typed Hindi text, which is stored DevLys-encoded. */

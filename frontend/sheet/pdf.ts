@@ -45,7 +45,11 @@ export function filteredRgbRows(rgba: Uint8ClampedArray, width: number, height: 
   for (let y = 0; y < height; y += 1) {
     const rowStart = y * rowLength;
     rows[rowStart] = 2;
-    for (let x = 0, pixel = y * width, out = rowStart + 1; x < width; x += 1, pixel += 1, out += 3) {
+    for (
+      let x = 0, pixel = y * width, out = rowStart + 1;
+      x < width;
+      x += 1, pixel += 1, out += 3
+    ) {
       if (y > 0 && pixels[pixel] === pixels[pixel - width]) continue;
       const here = pixel * 4;
       const above = y > 0 ? here - width * 4 : -1;
@@ -59,7 +63,9 @@ export function filteredRgbRows(rgba: Uint8ClampedArray, width: number, height: 
 
 /** A zlib stream of the bytes, made by the platform's own compressor. */
 export async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([bytes as BlobPart]).stream().pipeThrough(new CompressionStream("deflate"));
+  const stream = new Blob([bytes as BlobPart])
+    .stream()
+    .pipeThrough(new CompressionStream("deflate"));
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchApp, waitUntil, xdotool } from "./lib/harness.mjs";
+import { dialogWindow, keys, launchApp, typePath } from "./lib/harness.mjs";
 
 const SAVE_ARGS = {
   options: {
@@ -26,32 +26,6 @@ after(() => app?.close());
 // returns a function that waits for the answer: { ok, text }.
 const send = (name, args, { body, headers } = {}) =>
   app.startCommand(name, args, { bytes: body ?? null, headers });
-
-// A newly shown window with exactly this title (the display is this file's own). Windows
-// returned before are skipped: a closed dialog may still be mapped for a moment.
-const seenWindows = new Set();
-async function dialogWindow(title) {
-  const id = await waitUntil(
-    async () => {
-      const ids = (await xdotool("search", "--onlyvisible", "--name", `^${title}$`)) ?? "";
-      return ids.split("\n").find((candidate) => candidate && !seenWindows.has(candidate));
-    },
-    { timeoutMs: 15000, what: `a new window titled "${title}"` },
-  );
-  seenWindows.add(id);
-  return id;
-}
-
-async function keys(window, ...sequence) {
-  await xdotool("windowfocus", "--sync", window);
-  for (const step of sequence) {
-    if (step.type) await xdotool("type", "--delay", "20", step.type);
-    else await xdotool("key", "--clearmodifiers", step);
-  }
-}
-
-// The name field starts with the proposed name's stem selected: replace all of it.
-const typePath = (window, path) => keys(window, "ctrl+a", { type: path }, "Return");
 
 function writeFileFromPage(path, text) {
   return send("plugin:fs|write_file", null, {

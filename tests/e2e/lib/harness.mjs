@@ -32,6 +32,8 @@ export {
 export { findWindows, SCREEN, windowGeometry, windowTitle, xdotool } from "./display.mjs";
 export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
 export { sleep, waitUntil } from "./processes.mjs";
+export { dialogWindow, keepNameIn, keys, typePath } from "./saveDialog.mjs";
+export { finishTypedTest, waitForText } from "./screens.mjs";
 export { Keys } from "./webdriver.mjs";
 
 export const ARTIFACTS_DIR = join(REPO_ROOT, "tests/e2e/artifacts");
