@@ -35,8 +35,8 @@ async function bundleSheet() {
   await writeFile(
     entry,
     `import { buildAnswerSheet } from ${JSON.stringify(join(frontend, "sheet/layout"))};
-     import { assemblePdf, waitForSheetFonts } from ${JSON.stringify(join(frontend, "sheet/pdf"))};
-     (window as any).__sheetBench = { buildAnswerSheet, assemblePdf, waitForSheetFonts };`,
+     import * as pdf from ${JSON.stringify(join(frontend, "sheet/pdf"))};
+     (window as any).__sheetBench = { buildAnswerSheet, ...pdf };`,
   );
   try {
     const [result] = [].concat(
@@ -44,11 +44,12 @@ async function bundleSheet() {
         configFile: false,
         root: frontend,
         logLevel: "silent",
+        // Library builds leave this to the page; the web view has no `process`.
+        define: { "process.env.NODE_ENV": JSON.stringify("production") },
         build: {
           write: false,
           minify: true,
           lib: { entry, formats: ["iife"], name: "sheetBench" },
-          rollupOptions: { output: { inlineDynamicImports: true } },
         },
       }),
     );
@@ -106,6 +107,36 @@ const measureScript = `
     return { ms: performance.now() - started, bytes, pages: pages.length };
   })().then(done, (failure) => done({ failure: String(failure) }));`;
 
+// Where the time of a sheet goes, stage by stage (milliseconds, all pages).
+const stagesScript = `
+  const [data, done] = arguments;
+  const { buildAnswerSheet, assemblePdf, encodePage, waitForSheetFonts } = window.__sheetBench;
+  (async () => {
+    const times = {};
+    let last = performance.now();
+    const lap = (name) => {
+      const now = performance.now();
+      times[name] = (times[name] ?? 0) + Math.round(now - last);
+      last = now;
+    };
+    await waitForSheetFonts();
+    lap("fonts");
+    const pages = buildAnswerSheet(data);
+    lap("layout");
+    const pictures = [];
+    for (const page of pages) pictures.push(await encodePage(page));
+    lap("page pictures");
+    await assemblePdf(pages, async (page) => pictures[pages.indexOf(page)]);
+    lap("writer alone");
+    const doc = await assemblePdf(pages);
+    lap("assemblePdf (page pictures and the writer)");
+    doc.output("arraybuffer");
+    lap("output");
+    for (const page of pages) await new Promise((resolve) => page.toBlob(resolve, "image/png"));
+    lap("PNG encoding, for comparison");
+    return times;
+  })().then(done, (failure) => done({ failure: String(failure) }));`;
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function main() {
@@ -113,6 +144,14 @@ async function main() {
   const app = await launchApp();
   try {
     await app.execute(code);
+    if (process.argv.includes("--stages")) {
+      for (const [name, data] of Object.entries(sheets)) {
+        for (let round = 0; round < 3; round += 1) {
+          console.log(name, JSON.stringify(await app.executeAsync(stagesScript, data)));
+        }
+      }
+      return;
+    }
     console.log(`answer sheet in the web view, median of ${rounds} rounds (first round discarded)`);
     console.log("sheet              pages  sheet ms  baseline ms  ratio  KB/page  PNG KB/page");
     for (const [name, data] of Object.entries(sheets)) {

@@ -43,7 +43,10 @@ export interface SheetContext {
 export interface SheetSurface {
   width: number;
   height: number;
-  getContext(type: "2d", options?: { alpha?: boolean }): SheetContext | null;
+  getContext(
+    type: "2d",
+    options?: { alpha?: boolean; willReadFrequently?: boolean },
+  ): SheetContext | null;
 }
 
 export type SurfaceFactory = (width: number, height: number) => SheetSurface;
@@ -102,7 +105,7 @@ export class SheetComposer {
   newPage(): void {
     const surface = this.createSurface(pageWidth, pageHeight);
     // Opaque: the page never shows through, so the picture needs no transparency.
-    const ctx = surface.getContext("2d", { alpha: false });
+    const ctx = surface.getContext("2d", { alpha: false, willReadFrequently: true });
     if (!ctx) throw new Error("Canvas is not available");
     ctx.fillStyle = "#ffffff";
     ctx.fillRect(0, 0, pageWidth, pageHeight);

@@ -33,52 +33,69 @@ export interface PagePicture {
 
 export type PageEncoder = (page: SheetSurface) => Promise<PagePicture>;
 
-/** RGB rows with the "Up" filter: each byte less the one above it, so blank rows are zeros. */
-export function filteredRgbRows(rgba: Uint8ClampedArray, width: number, height: number) {
+/**
+ * RGB rows with the "Up" filter: each byte less the one above it, so blank rows are zeros.
+ * `above` holds the RGBA samples of the row above the first one; the page's top row has none.
+ */
+export function filteredRgbRows(
+  rgba: Uint8ClampedArray,
+  width: number,
+  height: number,
+  above?: Uint8ClampedArray,
+) {
   const rowLength = 1 + 3 * width;
   const rows = new Uint8Array(rowLength * height);
-  // Whole pixels compared at once: most of a page equals the row above, and its bytes stay 0.
-  const pixels =
-    rgba.byteOffset % 4 === 0
-      ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height)
-      : new Uint32Array(rgba.slice().buffer);
+  // The row above and this band as one run of samples; above the page's top row stands a row of
+  // zeros, as the filter defines. Whole pixels are compared at once: most of a page equals the
+  // row above, and its bytes stay 0.
+  const samples = new Uint8Array(4 * width * (height + 1));
+  if (above) samples.set(above);
+  samples.set(rgba, 4 * width);
+  const pixels = new Uint32Array(samples.buffer);
   for (let y = 0; y < height; y += 1) {
     const rowStart = y * rowLength;
     rows[rowStart] = 2;
-    for (
-      let x = 0, pixel = y * width, out = rowStart + 1;
-      x < width;
-      x += 1, pixel += 1, out += 3
-    ) {
-      if (y > 0 && pixels[pixel] === pixels[pixel - width]) continue;
-      const here = pixel * 4;
-      const above = y > 0 ? here - width * 4 : -1;
-      rows[out] = rgba[here] - (above < 0 ? 0 : rgba[above]);
-      rows[out + 1] = rgba[here + 1] - (above < 0 ? 0 : rgba[above + 1]);
-      rows[out + 2] = rgba[here + 2] - (above < 0 ? 0 : rgba[above + 2]);
+    for (let x = 0, pixel = (y + 1) * width, out = rowStart + 1; x < width; x += 1) {
+      if (pixels[pixel] !== pixels[pixel - width]) {
+        const here = pixel * 4;
+        const up = here - width * 4;
+        rows[out] = samples[here] - samples[up];
+        rows[out + 1] = samples[here + 1] - samples[up + 1];
+        rows[out + 2] = samples[here + 2] - samples[up + 2];
+      }
+      pixel += 1;
+      out += 3;
     }
   }
   return rows;
 }
 
-/** A zlib stream of the bytes, made by the platform's own compressor. */
-export async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([bytes as BlobPart])
-    .stream()
-    .pipeThrough(new CompressionStream("deflate"));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
+// Rows read, filtered and compressed at a time: a page never needs all its samples at once,
+// and the web view's compressor is slow only when fed in small pieces.
+const bandRows = 256;
 
 /**
- * The page's samples, filtered and compressed without loss. Taking the samples directly spares
- * a PNG encoding that the PDF writer would only decode again.
+ * The page's samples, filtered and compressed without loss, band by band. Taking the samples
+ * directly spares a PNG encoding that the PDF writer would only decode again.
  */
 export const encodePage: PageEncoder = async (page) => {
   const ctx = page.getContext("2d");
   if (!ctx) throw new Error("Canvas is not available");
-  const { data } = ctx.getImageData(0, 0, page.width, page.height);
-  const rows = filteredRgbRows(data, page.width, page.height);
-  return { width: page.width, height: page.height, stream: await deflate(rows) };
+  const { width, height } = page;
+  const compressor = new CompressionStream("deflate");
+  const writer = compressor.writable.getWriter();
+  const compressed = new Response(compressor.readable).arrayBuffer();
+  // A failed write fails the reading side too; it is reported from there.
+  compressed.catch(() => undefined);
+  let above: Uint8ClampedArray | undefined;
+  for (let top = 0; top < height; top += bandRows) {
+    const rows = Math.min(bandRows, height - top);
+    const { data } = ctx.getImageData(0, top, width, rows);
+    await writer.write(filteredRgbRows(data, width, rows, above) as Uint8Array<ArrayBuffer>);
+    above = data.slice((rows - 1) * width * 4);
+  }
+  await writer.close();
+  return { width, height, stream: new Uint8Array(await compressed) };
 };
 
 // The writer learns one more picture format: a page picture, already compressed, stored as is.
