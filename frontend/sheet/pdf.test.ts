@@ -20,7 +20,7 @@ const data: AnswerSheetData = {
 
 async function pdfText(pageCount: "one" | "two") {
   const pages = buildAnswerSheet(pageCount === "one" ? { ...data, typedText: "short" } : data, {
-    createSurface: recordingCanvas().createSurface,
+    createSurface: recordingCanvas({ pixels: true }).createSurface,
   });
   const doc = await assemblePdf(pages);
   return Buffer.from(doc.output("arraybuffer")).toString("latin1");
@@ -62,8 +62,8 @@ describe("assemblePdf", { timeout: 60000 }, () => {
 
   it("passes a failure to encode a page on, with no document", async () => {
     const pages = buildAnswerSheet(data, { createSurface: recordingCanvas().createSurface });
-    await expect(assemblePdf(pages, () => Promise.reject(new Error("no PNG")))).rejects.toThrow(
-      "no PNG",
+    await expect(assemblePdf(pages, () => Promise.reject(new Error("no picture")))).rejects.toThrow(
+      "no picture",
     );
   });
 });
@@ -72,7 +72,7 @@ describe("encodePage", { timeout: 60000 }, () => {
   it("keeps every sample of the page without loss", async () => {
     const [page] = buildAnswerSheet(
       { ...data, typedText: "Lossless: ilI1| and colours" },
-      { createSurface: recordingCanvas().createSurface },
+      { createSurface: recordingCanvas({ pixels: true }).createSurface },
     );
     const picture = await encodePage(page);
     const rows = inflateSync(picture.stream);

@@ -45,13 +45,20 @@ export interface RecordingCanvas {
   texts(): (DrawCall & { text: string; x: number; y: number })[];
 }
 
-/** Canvases whose contexts record every drawing call; `failAt` makes that page's context null. */
-export function recordingCanvas({ failAt }: { failAt?: number } = {}): RecordingCanvas {
+/**
+ * Canvases whose contexts record every drawing call; `failAt` makes that page's context null.
+ * Unless `pixels` is set, each page draws on a tiny canvas: measuring and recording need no
+ * pixels, and whole pages would make the tests slow on a busy machine.
+ */
+export function recordingCanvas({
+  failAt,
+  pixels = false,
+}: { failAt?: number; pixels?: boolean } = {}): RecordingCanvas {
   registerSheetFonts();
   const calls: DrawCall[] = [];
   let pages = 0;
   const createSurface: SurfaceFactory = (width, height) => {
-    const canvas = createCanvas(width, height);
+    const canvas = pixels ? createCanvas(width, height) : createCanvas(8, 8);
     const page = ++pages;
     return {
       width,
