@@ -39,6 +39,8 @@ export {
 } from "./display.mjs";
 export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
 export { sleep, waitUntil } from "./processes.mjs";
+export { choosePath, dialogWindow, keepNameIn, keys, SAVE_ARGS, typePath } from "./save_dialog.mjs";
+export { finishTypedTest, waitForText } from "./screens.mjs";
 export { sqliteRows } from "./sqlite.mjs";
 export { Keys } from "./webdriver.mjs";
 

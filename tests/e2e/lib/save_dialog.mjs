@@ -13,13 +13,13 @@ export const SAVE_ARGS = {
 // A newly shown window with exactly this title (the display is this test file's own). Windows
 // returned before are skipped: a closed dialog may still be mapped for a moment.
 const seenWindows = new Set();
-export async function dialogWindow(title) {
+export async function dialogWindow(title = "Save File", timeoutMs = 60000) {
   const id = await waitUntil(
     async () => {
       const ids = (await xdotool("search", "--onlyvisible", "--name", `^${title}$`)) ?? "";
       return ids.split("\n").find((candidate) => candidate && !seenWindows.has(candidate));
     },
-    { timeoutMs: 15000, what: `a new window titled "${title}"` },
+    { timeoutMs, what: `a new window titled "${title}"` },
   );
   seenWindows.add(id);
   return id;
@@ -36,6 +36,11 @@ export async function keys(window, ...sequence) {
 
 // The name field starts with the proposed name's stem selected: replace all of it.
 export const typePath = (window, path) => keys(window, "ctrl+a", { type: path }, "Return");
+
+// Keeps the proposed name and saves it into `folder` (typing a folder that ends in "/" would
+// open it instead of answering).
+export const keepNameIn = (window, folder) =>
+  keys(window, "Home", { type: `${folder.replace(/\/$/, "")}/` }, "Return");
 
 // Asks for the save dialog from the page, answers it with `path` (a new file, so no question
 // to replace it comes) and waits for the page's answer: { ok, text }.
