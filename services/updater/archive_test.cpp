@@ -14,9 +14,11 @@ namespace stdfs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Entry {
+  Entry(std::string p, std::string c, unsigned t = AE_IFREG, std::string l = {})
+      : path(std::move(p)), content(std::move(c)), type(t), link(std::move(l)) {}
   std::string path;
   std::string content;
-  unsigned type = AE_IFREG;
+  unsigned type;
   std::string link;  // symlink target, or hard-link source when type is 0
 };
 

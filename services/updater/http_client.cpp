@@ -80,7 +80,10 @@ Result<HttpAnswer> httpGet(const HttpRequest& request, const OnAnswer& onAnswer,
     headers.reset(appended);
   }
 
-  Transfer transfer{curl.get(), &onAnswer, &onBody};
+  Transfer transfer;
+  transfer.curl = curl.get();
+  transfer.onAnswer = &onAnswer;
+  transfer.onBody = &onBody;
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
   const char* protocols = request.httpsOnly ? "https" : "http,https";

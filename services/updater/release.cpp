@@ -126,14 +126,11 @@ Result<void> checkRfc3339(std::string_view text) {
 }
 
 Result<Release> parseRelease(std::string_view body) {
-  Json json = Json::parse(body, nullptr, false);
-  if (json.is_discarded()) {
-    try {
-      (void)Json::parse(body);
-    } catch (const Json::parse_error& error) {
-      return fail(error.what());
-    }
-    return fail("the release JSON could not be read");
+  Json json;
+  try {
+    json = Json::parse(body);
+  } catch (const Json::exception& error) {
+    return fail(error.what());
   }
   if (!json.is_object()) return invalidType(json, "struct RemoteRelease");
 

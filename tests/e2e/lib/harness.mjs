@@ -31,7 +31,7 @@ export {
 } from "./app.mjs";
 export { findWindows, SCREEN, windowGeometry, windowTitle, xdotool } from "./display.mjs";
 export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
-export { sleep, waitUntil } from "./processes.mjs";
+export { hasEnded, nulSeparated, processOf, sleep, waitUntil } from "./processes.mjs";
 export { Keys } from "./webdriver.mjs";
 
 export const ARTIFACTS_DIR = join(REPO_ROOT, "tests/e2e/artifacts");
