@@ -81,8 +81,8 @@ AppManifest buildManifest(shell::EmbeddedFiles files) {
 
   // 9. The package record.
   manifest.package.name = kProductName;
-  manifest.package.version =
-      orFatal(parseSemanticVersion(kAppVersion), "failed to parse the version as a semantic version");
+  manifest.package.version = orFatal(parseSemanticVersion(kAppVersion),
+                                     "failed to parse the version as a semantic version");
   manifest.package.description = "Vornik Demo: try the typing test";
   manifest.package.buildPackageName = "vornik-demo";
   manifest.package.authors = "Vornik Demo maintainers";

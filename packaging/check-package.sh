@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Makes the Debian package from an existing build tree (no second build) into a throw-away
 # folder and checks it with dpkg-deb and lintian. It never installs the package.
-#   packaging/check-package.sh <build tree>
+#   packaging/check-package.sh <build tree> [cpack]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+cpack=${2:-cpack}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
   exit 1
 fi

@@ -49,10 +49,10 @@ Result<std::vector<stdfs::path>> unpackZip(std::span<const std::uint8_t> bytes,
   std::unique_ptr<archive, WriterClose> writer(archive_write_disk_new());
   if (!reader || !writer) return fail("cannot unpack the update archive: out of memory");
   archive_read_support_format_zip(reader.get());
-  // libarchive's own guards as well as ours; owners and modes from the archive are not kept.
+  // libarchive's own guards as well as ours (entries are written under the folder's absolute
+  // path, so its guard against absolute names cannot be used; ours checks the entry's own name).
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                   ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
   if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     return fail(std::string("cannot read the update archive: ") +

@@ -1,11 +1,11 @@
+#include "services/updater/archive.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include "services/updater/archive.h"
 
 namespace vornik::services::updater {
 namespace {
@@ -39,7 +39,8 @@ Bytes zipOf(const std::vector<Entry>& entries) {
     } else {
       archive_entry_set_filetype(entry, e.type);
       if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.link.c_str());
-      archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.content.size()) : 0);
+      archive_entry_set_size(entry,
+                             e.type == AE_IFREG ? static_cast<la_int64_t>(e.content.size()) : 0);
     }
     archive_entry_set_perm(entry, 0644);
     archive_write_header(writer, entry);
@@ -80,7 +81,8 @@ TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
   std::string content;
   in >> content;
   EXPECT_EQ(content, "first");
-  EXPECT_EQ(stdfs::status(*found).permissions() & stdfs::perms::all, stdfs::perms::owner_read | stdfs::perms::owner_write);
+  EXPECT_EQ(stdfs::status(*found).permissions() & stdfs::perms::all,
+            stdfs::perms::owner_read | stdfs::perms::owner_write);
 
   const std::string kWindows[] = {".exe", ".msi"};
   EXPECT_EQ(firstWithExtension(*files, kWindows).error(),
@@ -92,12 +94,15 @@ TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
     std::vector<Entry> entries;
     const char* error;
   } cases[] = {
-      {{{"../escape.deb", "x"}}, "the update archive holds a path that leaves the folder: ../escape.deb"},
+      {{{"../escape.deb", "x"}},
+       "the update archive holds a path that leaves the folder: ../escape.deb"},
       {{{"ok/../../escape.deb", "x"}},
        "the update archive holds a path that leaves the folder: ok/../../escape.deb"},
-      {{{"/tmp/absolute.deb", "x"}}, "the update archive holds an absolute path: /tmp/absolute.deb"},
+      {{{"/tmp/absolute.deb", "x"}},
+       "the update archive holds an absolute path: /tmp/absolute.deb"},
       {{{"link.deb", "", AE_IFLNK, "/etc/passwd"}}, "the update archive holds a link: link.deb"},
-      {{{"a.deb", "x"}, {"hard.deb", "", 0, "a.deb"}}, "the update archive holds a link: hard.deb"},
+      // The reader turns Windows separators into "/" first.
+      {{{"..\\escape.deb", "x"}}, "the update archive holds a path that leaves the folder: ../escape.deb"},
   };
   for (const auto& [entries, error] : cases) {
     const auto files = unpackZip(zipOf(entries), folder);

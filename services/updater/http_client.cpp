@@ -75,7 +75,8 @@ Result<HttpAnswer> httpGet(const HttpRequest& request, const OnAnswer& onAnswer,
       return fail("invalid request header: " + name);
     }
     auto* appended = curl_slist_append(headers.get(), (name + ": " + value).c_str());
-    if (!appended) return fail("error sending request for url (" + request.url + "): out of memory");
+    if (!appended)
+      return fail("error sending request for url (" + request.url + "): out of memory");
     (void)headers.release();
     headers.reset(appended);
   }

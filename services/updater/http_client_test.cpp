@@ -1,4 +1,6 @@
 // The HTTP client against a loopback server that answers one connection with fixed bytes.
+#include "services/updater/http_client.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -7,8 +9,6 @@
 
 #include <chrono>
 #include <thread>
-
-#include "services/updater/http_client.h"
 
 namespace vornik::services::updater {
 namespace {

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,20 +30,13 @@ void reportAndExit(int fd, int error) {
   ::_exit(127);
 }
 
-// Closes every descriptor above the standard streams except `keep`.
-void closeOthers(std::initializer_list<int> keep) {
-  int fds[4] = {-1, -1, -1, -1};
-  int count = 0;
-  for (const int fd : keep) {
-    if (fd > 2 && count < 4) fds[count++] = fd;
-  }
-  std::sort(fds, fds + count);
-  unsigned first = 3;
-  for (int i = 0; i < count; ++i) {
-    if (static_cast<unsigned>(fds[i]) > first) ::close_range(first, fds[i] - 1, 0);
-    first = static_cast<unsigned>(fds[i]) + 1;
-  }
-  ::close_range(first, ~0U, 0);
+// Closes every descriptor above the standard streams except `a` and `b` (both above 2).
+void closeOthers(int a, int b) {
+  const unsigned low = static_cast<unsigned>(a < b ? a : b);
+  const unsigned high = static_cast<unsigned>(a < b ? b : a);
+  if (low > 3) ::close_range(3, low - 1, 0);
+  if (high > low + 1) ::close_range(low + 1, high - 1, 0);
+  ::close_range(high + 1, ~0U, 0);
 }
 
 void defaultSignals() {
@@ -117,7 +109,7 @@ Result<void> startInstaller(const std::vector<std::string>& installer,
     if (run > 0) ::_exit(0);
     ::close(report[0]);
     ::close(lifeline[1]);
-    closeOthers({report[1], lifeline[0]});
+    closeOthers(report[1], lifeline[0]);
     runner(installerArgv, relaunchArgv ? &*relaunchArgv : nullptr, report[1], lifeline[0]);
   }
   const int forkError = errno;

@@ -16,9 +16,9 @@ InstallerFormat detectFormat(std::span<const std::uint8_t> bytes);
 enum class InstallMode { Passive, BasicUi, Quiet };
 
 struct RelaunchSettings {
-  bool relaunch = true;                   // start the program again after installing
-  std::vector<std::string> programArgs;   // the running program's arguments, without its path
-  std::vector<std::string> installerArgs; // extra arguments from the settings
+  bool relaunch = true;                    // start the program again after installing
+  std::vector<std::string> programArgs;    // the running program's arguments, without its path
+  std::vector<std::string> installerArgs;  // extra arguments from the settings
 };
 
 // One argument quoted for a Windows command line (the rules CommandLineToArgvW reads back).

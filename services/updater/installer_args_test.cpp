@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "services/updater/installer_args.h"
+
+#include <gtest/gtest.h>
 
 namespace vornik::services::updater {
 namespace {
@@ -11,7 +11,8 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(),
 
 TEST(InstallerFormat, IsToldByTheFirstBytes) {
   using namespace std::string_view_literals;
-  const std::string debHeader = "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n";
+  const std::string debHeader =
+      "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n";
   const struct {
     std::string_view bytes;
     InstallerFormat format;
@@ -66,7 +67,9 @@ TEST(InstallerArguments, Nsis) {
     Strings expected;
   } cases[] = {
       {InstallMode::Passive, {true, {}, {}}, {"/P", "/UPDATE", "/R", "/ARGS"}},
-      {InstallMode::Passive, withArgs, {"/P", "/UPDATE", "/R", "/ARGS", "--kiosk", "\"two words\""}},
+      {InstallMode::Passive,
+       withArgs,
+       {"/P", "/UPDATE", "/R", "/ARGS", "--kiosk", "\"two words\""}},
       {InstallMode::Quiet, withArgs, {"/S", "/UPDATE", "/R", "/ARGS", "--kiosk", "\"two words\""}},
       {InstallMode::BasicUi, withArgs, {"/UPDATE", "/ARGS", "--kiosk", "\"two words\""}},
       {InstallMode::Passive, {false, {"--kiosk"}, {"/D=C:\\x"}}, {"/P", "/UPDATE", "/D=C:\\x"}},
@@ -91,7 +94,9 @@ TEST(InstallerArguments, Msiexec) {
        {true, {"--kiosk", "two words"}, {"EXTRA=1"}},
        {"/i", "C:\\T\\u.msi", "/quiet", "/promptrestart", "EXTRA=1", "AUTOLAUNCHAPP=True",
         "LAUNCHAPPARGS=\"--kiosk \"\"two words\"\"\""}},
-      {InstallMode::BasicUi, {false, {"--kiosk"}, {}}, {"/i", "C:\\T\\u.msi", "/qb+", "/promptrestart"}},
+      {InstallMode::BasicUi,
+       {false, {"--kiosk"}, {}},
+       {"/i", "C:\\T\\u.msi", "/qb+", "/promptrestart"}},
   };
   for (const auto& [mode, settings, expected] : cases) {
     EXPECT_EQ(msiexecArguments("C:\\T\\u.msi", mode, settings), expected);

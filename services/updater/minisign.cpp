@@ -99,7 +99,8 @@ Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::stri
   if (!sig) return sig.failure();
   auto globalSig = fromBase64(lines[3], "the update signature's trusted comment signature");
   if (!globalSig) return globalSig.failure();
-  if (sig->size() != 2 + kKeyIdBytes + crypto_sign_BYTES || globalSig->size() != crypto_sign_BYTES) {
+  if (sig->size() != 2 + kKeyIdBytes + crypto_sign_BYTES ||
+      globalSig->size() != crypto_sign_BYTES) {
     return fail("the update signature is not a minisign signature");
   }
   const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';

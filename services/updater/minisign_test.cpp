@@ -1,4 +1,6 @@
 // Signatures made by the real minisign tool, checked by our libsodium verification.
+#include "services/updater/minisign.h"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "services/updater/minisign.h"
 
 namespace vornik::services::updater {
 namespace {
@@ -40,7 +40,8 @@ class Minisign {
   // The Base64 of the signature file for `data`.
   std::string sign(const Bytes& data, const std::string& trustedComment, bool legacy = false) {
     std::ofstream(folder_ / "file", std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
     run(std::string("-S ") + (legacy ? "-l " : "") + "-s " + path("key.sec") + " -m " +
         path("file") + " -t '" + trustedComment + "'");
     return base64(readText(folder_ / "file.minisig"));
@@ -49,7 +50,8 @@ class Minisign {
  private:
   std::string path(const char* name) const { return "'" + (folder_ / name).string() + "'"; }
   static void run(const std::string& args) {
-    const std::string command = std::string(VORNIK_MINISIGN) + " " + args + " >/dev/null 2>&1 </dev/null";
+    const std::string command =
+        std::string(VORNIK_MINISIGN) + " " + args + " >/dev/null 2>&1 </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   stdfs::path folder_;
@@ -102,14 +104,17 @@ TEST_F(MinisignTest, EveryFailureStopsTheInstallation) {
     std::string signature;
     std::string expected;
   } cases[] = {
-      {tampered, signer->publicKey(), good, "the update's signature does not match the downloaded file"},
-      {longer, signer->publicKey(), good, "the update's signature does not match the downloaded file"},
+      {tampered, signer->publicKey(), good,
+       "the update's signature does not match the downloaded file"},
+      {longer, signer->publicKey(), good,
+       "the update's signature does not match the downloaded file"},
       {data, stranger->publicKey(), good, "the update was signed with another key..."},
       {data, signer->publicKey(), "not base64!", "the update signature is not valid Base64"},
       {data, signer->publicKey(), base64("untrusted comment: x\nRWQ=\n"),
        "the update signature is not a minisign signature"},
       {data, "", good, "the update public key is not a minisign public key"},
-      {data, base64("untrusted comment: x\nRWQ\n"), good, "the update public key is not valid Base64"},
+      {data, base64("untrusted comment: x\nRWQ\n"), good,
+       "the update public key is not valid Base64"},
   };
   for (const auto& entry : cases) {
     const auto result = verifyMinisign(entry.bytes, entry.publicKey, entry.signature);

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "services/updater/platform.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include "services/updater/platform.h"
 
 namespace vornik::services::updater {
 namespace {
@@ -21,8 +20,10 @@ TEST(Endpoint, PlaceholdersAreFilledPercentEncodedFirstThenPlain) {
        "https://u.example/api/v1/update/demo/linux/x86_64/0.2.0"},
       {"https://u.example/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D/%7B%7Bcurrent_version%7D%7D",
        "https://u.example/linux/x86_64/0.2.0"},
-      {"https://u.example/{{bundle_type}}?k=%7B%7Bbundle_type%7D%7D", "https://u.example/deb?k=deb"},
-      {"https://u.example/{{target}}{{target}}/{{unknown}}", "https://u.example/linuxlinux/{{unknown}}"},
+      {"https://u.example/{{bundle_type}}?k=%7B%7Bbundle_type%7D%7D",
+       "https://u.example/deb?k=deb"},
+      {"https://u.example/{{target}}{{target}}/{{unknown}}",
+       "https://u.example/linuxlinux/{{unknown}}"},
       {"https://u.example/%7b%7btarget%7d%7d", "https://u.example/%7b%7btarget%7d%7d"},
       {"https://u.example/static.json", "https://u.example/static.json"},
   };
@@ -34,8 +35,10 @@ TEST(Endpoint, PlaceholdersAreFilledPercentEncodedFirstThenPlain) {
 }
 
 TEST(Endpoint, OnlyHttpsCounts) {
-  for (const char* url : {"https://h/x", "HTTPS://h/x", "HttpS://h"}) EXPECT_TRUE(usesHttps(url)) << url;
-  for (const char* url : {"http://h/x", "ftp://h", "file:///etc/passwd", "httpsx://h", "https:/h", ""}) {
+  for (const char* url : {"https://h/x", "HTTPS://h/x", "HttpS://h"})
+    EXPECT_TRUE(usesHttps(url)) << url;
+  for (const char* url :
+       {"http://h/x", "ftp://h", "file:///etc/passwd", "httpsx://h", "https:/h", ""}) {
     EXPECT_FALSE(usesHttps(url)) << url;
   }
 }

@@ -39,7 +39,8 @@ Result<std::optional<std::string>> optionalText(const Json& object, const char* 
 Result<PlatformEntry> platformEntry(const Json& value) {
   if (!value.is_object()) return invalidType(value, "struct RemoteReleaseInner");
   PlatformEntry entry;
-  for (const auto& [key, target] : {std::pair{"url", &entry.url}, {"signature", &entry.signature}}) {
+  for (const auto& [key, target] :
+       {std::pair{"url", &entry.url}, {"signature", &entry.signature}}) {
     const auto found = value.find(key);
     if (found == value.end()) return fail(std::string("missing field `") + key + "`");
     if (!found->is_string()) return invalidType(*found, "a string");
@@ -74,7 +75,8 @@ Result<void> checkRfc3339(std::string_view text) {
   // full-date "T" partial-time [fraction] time-offset
   const auto part = [&](std::size_t at, std::size_t count, const char* name, int low,
                         int high) -> Result<int> {
-    if (!digits(text, at, count)) return fail(std::string("the '") + name + "' component could not be parsed");
+    if (!digits(text, at, count))
+      return fail(std::string("the '") + name + "' component could not be parsed");
     const int value = number(text, at, count);
     if (value < low || value > high) {
       return fail(std::string("the '") + name + "' component is out of range");
@@ -121,7 +123,8 @@ Result<void> checkRfc3339(std::string_view text) {
   } else {
     return fail("the 'offset hour' component could not be parsed");
   }
-  if (at != text.size()) return fail("unexpected trailing characters; the end of input was expected");
+  if (at != text.size())
+    return fail("unexpected trailing characters; the end of input was expected");
   return {};
 }
 

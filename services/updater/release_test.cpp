@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "services/updater/release.h"
+
+#include <gtest/gtest.h>
 
 namespace vornik::services::updater {
 namespace {
@@ -62,15 +62,19 @@ TEST(ReleaseRecord, EveryFailureHasItsText) {
       {R"({"version":"0.3.0","url":"u","signature":"s","pub_date":"2026-05-01T24:00:00Z"})",
        "invalid value for `pub_date`: the 'hour' component is out of range"},
       {R"({"version":"0.3.0","url":"u","signature":"s","pub_date":"2026-05-01T09:05:07Zjunk"})",
-       "invalid value for `pub_date`: unexpected trailing characters; the end of input was expected"},
+       "invalid value for `pub_date`: unexpected trailing characters; the end of input was "
+       "expected"},
       {R"({"url":"u","signature":"s"})", "missing field `version`"},
       {R"({"version":"0.3","url":"u","signature":"s"})",
        "invalid value for `version`: unexpected end of input while parsing patch version number"},
-      {R"({"version":3,"url":"u","signature":"s"})", "invalid type: number, expected a semver version"},
-      {R"({"version":"0.3.0","name":"0.3.0","url":"u","signature":"s"})", "duplicate field `version`"},
+      {R"({"version":3,"url":"u","signature":"s"})",
+       "invalid type: number, expected a semver version"},
+      {R"({"version":"0.3.0","name":"0.3.0","url":"u","signature":"s"})",
+       "duplicate field `version`"},
       {R"({"version":"0.3.0","notes":5,"url":"u","signature":"s"})",
        "invalid type: number, expected a string"},
-      {R"({"version":"0.3.0","platforms":{"linux-x86_64":{"url":"u"}}})", "missing field `signature`"},
+      {R"({"version":"0.3.0","platforms":{"linux-x86_64":{"url":"u"}}})",
+       "missing field `signature`"},
       {R"({"version":"0.3.0","platforms":[]})", "invalid type: sequence, expected a map"},
       {R"(["0.3.0"])", "invalid type: sequence, expected struct RemoteRelease"},
       {"", "[json.exception.parse_error.101] parse error..."},
@@ -109,8 +113,9 @@ TEST(Rfc3339, AcceptsDateTimesWithOffsets) {
                            "0000-01-01T00:00:00+23:59", "2026-12-31t00:00:00z"}) {
     EXPECT_TRUE(checkRfc3339(text)) << text;
   }
-  for (const char* text : {"2023-02-29T00:00:00Z", "2026-13-01T00:00:00Z", "2026-05-01T09:60:00Z",
-                           "2026-05-01T09:05:07.Z", "2026-05-01T09:05:07+0530", "2026-5-1T09:05:07Z"}) {
+  for (const char* text :
+       {"2023-02-29T00:00:00Z", "2026-13-01T00:00:00Z", "2026-05-01T09:60:00Z",
+        "2026-05-01T09:05:07.Z", "2026-05-01T09:05:07+0530", "2026-5-1T09:05:07Z"}) {
     EXPECT_FALSE(checkRfc3339(text)) << text;
   }
 }

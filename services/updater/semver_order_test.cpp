@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "services/updater/semver_order.h"
+
+#include <gtest/gtest.h>
 
 namespace vornik::services::updater {
 namespace {

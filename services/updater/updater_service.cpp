@@ -79,11 +79,11 @@ Result<std::map<std::string, std::string>> headersArgument(const Json& args) {
 
 Result<std::uint32_t> ridArgument(const Json& args) {
   const auto found = args.find("rid");
-  if (found == args.end() || !found->is_number_unsigned() ||
-      found->get<std::uint64_t>() > UINT32_MAX) {
+  if (found == args.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0 ||
+      found->get<std::int64_t>() > std::int64_t{UINT32_MAX}) {
     return fail("invalid arguments: rid must be the number of an update");
   }
-  return found->get<std::uint32_t>();
+  return static_cast<std::uint32_t>(found->get<std::int64_t>());
 }
 
 // A new folder only this user can enter, for the installer file.
@@ -100,7 +100,8 @@ Result<stdfs::path> privateFolder() {
 
 Result<stdfs::path> writeNewFile(const stdfs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return fail("cannot write the update to " + path.string());
   return path;
@@ -114,7 +115,8 @@ Result<stdfs::path> packageFile(const Bytes& bytes) {
   }
   auto folder = privateFolder();
   if (!folder) return folder.failure();
-  if (format == InstallerFormat::Deb) return writeNewFile(*folder / "vornik-demo-update.deb", bytes);
+  if (format == InstallerFormat::Deb)
+    return writeNewFile(*folder / "vornik-demo-update.deb", bytes);
   auto files = unpackZip(bytes, *folder);
   if (!files) {
     stdfs::remove_all(*folder);
@@ -130,9 +132,8 @@ class UpdaterService final : public shell::HostService {
  public:
   explicit UpdaterService(UpdaterEnvironment environment)
       : HostService("updater"), environment_(std::move(environment)) {
-    addCommand("check", [this](CommandRequest request, Reply reply) {
-      reply(check(request.args));
-    });
+    addCommand("check",
+               [this](CommandRequest request, Reply reply) { reply(check(request.args)); });
     addCommand("download", [this](CommandRequest request, Reply reply) {
       auto record = download(request.args);
       if (!record) {
@@ -321,7 +322,8 @@ class UpdaterService final : public shell::HostService {
     bool relaunch = true;
     if (const auto found = args.find("restartAfterInstall");
         found != args.end() && !found->is_null()) {
-      if (!found->is_boolean()) return fail("invalid arguments: restartAfterInstall must be true or false");
+      if (!found->is_boolean())
+        return fail("invalid arguments: restartAfterInstall must be true or false");
       relaunch = found->get<bool>();
     }
     auto package = packageFile(bytes);

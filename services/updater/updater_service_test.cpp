@@ -1,5 +1,7 @@
 // The updater's commands without a network: their argument and state errors, and the
 // endpoint rule. The exchanges with a real HTTPS server are in tests/e2e/updater.test.mjs.
+#include "services/updater/updater_service.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 
 #include "services/updater/install_start.h"
-#include "services/updater/updater_service.h"
 #include "shell/service_host.h"
 #include "shell/testing/call_command.h"
 
@@ -30,7 +31,8 @@ class Host final : public shell::ServiceHost {
   const std::vector<std::string>& processArguments() const override { return arguments; }
   void* nativeWindow(std::string_view) const override { return nullptr; }
 
-  std::shared_ptr<shell::ChannelHub> hub = std::make_shared<shell::ChannelHub>([](std::uint32_t) {});
+  std::shared_ptr<shell::ChannelHub> hub =
+      std::make_shared<shell::ChannelHub>([](std::uint32_t) {});
   std::optional<int> exitCode;
   std::filesystem::path folder = "/nonexistent";
   std::vector<std::string> arguments = {"vornik-demo"};
@@ -85,15 +87,26 @@ TEST_F(UpdaterServiceTest, ArgumentErrors) {
     Json args;
     const char* error;
   } cases[] = {
-      {"check", {{"timeout", "soon"}}, "invalid arguments: timeout must be a number of milliseconds"},
+      {"check",
+       {{"timeout", "soon"}},
+       "invalid arguments: timeout must be a number of milliseconds"},
       {"check", {{"timeout", -1}}, "invalid arguments: timeout must be a number of milliseconds"},
-      {"check", {{"headers", {{"X-A", 1}}}}, "invalid arguments: headers must be a record of texts"},
+      {"check",
+       {{"headers", {{"X-A", 1}}}},
+       "invalid arguments: headers must be a record of texts"},
       {"download_and_install", {{"rid", 1}}, "invalid arguments: onEvent must be a channel"},
-      {"download_and_install", {{"onEvent", "nonsense"}, {"rid", 1}}, "invalid channel argument..."},
-      {"download_and_install", {{"onEvent", "__CHANNEL__:7"}}, "invalid arguments: rid must be the number of an update"},
-      {"download_and_install", {{"onEvent", "__CHANNEL__:7"}, {"rid", -3}},
+      {"download_and_install",
+       {{"onEvent", "nonsense"}, {"rid", 1}},
+       "invalid channel argument..."},
+      {"download_and_install",
+       {{"onEvent", "__CHANNEL__:7"}},
        "invalid arguments: rid must be the number of an update"},
-      {"download_and_install", {{"onEvent", "__CHANNEL__:7"}, {"rid", 42}}, "no update with rid 42"},
+      {"download_and_install",
+       {{"onEvent", "__CHANNEL__:7"}, {"rid", -3}},
+       "invalid arguments: rid must be the number of an update"},
+      {"download_and_install",
+       {{"onEvent", "__CHANNEL__:7"}, {"rid", 42}},
+       "no update with rid 42"},
       {"download", {{"onEvent", "__CHANNEL__:8"}, {"rid", 42}}, "no update with rid 42"},
       {"install", {{"rid", 42}}, "no update with rid 42"},
       {"install", Json::object(), "invalid arguments: rid must be the number of an update"},
@@ -119,8 +132,13 @@ TEST_F(UpdaterServiceTest, ArgumentErrors) {
 TEST(InstallStart, AProgramThatCannotStartGivesTheSystemsReason) {
   EXPECT_EQ(startInstaller({"/nonexistent/apt-get", "install"}, std::nullopt).error(),
             "cannot start /nonexistent/apt-get: No such file or directory");
-  EXPECT_EQ(startInstaller({"/etc/hostname"}, std::nullopt).error(),
-            "cannot start /etc/hostname: Permission denied");
+  const auto notAProgram = std::filesystem::temp_directory_path() /
+                           ("vornik-not-a-program-" + std::to_string(::getpid()));
+  std::ofstream(notAProgram) << "just text";
+  std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+  EXPECT_EQ(startInstaller({notAProgram.string()}, std::nullopt).error(),
+            "cannot start " + notAProgram.string() + ": Exec format error");
+  std::filesystem::remove(notAProgram);
 }
 
 TEST(InstallStart, TheInstallerGetsItsArgumentsWithoutAShell) {
@@ -131,8 +149,8 @@ TEST(InstallStart, TheInstallerGetsItsArgumentsWithoutAShell) {
   const auto marker = folder / "injected";
   const std::string script = "printf '%s\\n' \"$@\" > '" + out.string() + ".part' && mv '" +
                              out.string() + ".part' '" + out.string() + "'";
-  ASSERT_TRUE(startInstaller({"/bin/sh", "-c", script, "sh", "a b", "$(touch " + marker.string() + ")"},
-                             std::nullopt));
+  ASSERT_TRUE(startInstaller(
+      {"/bin/sh", "-c", script, "sh", "a b", "$(touch " + marker.string() + ")"}, std::nullopt));
   for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) ::usleep(10000);
   std::ifstream in(out);
   std::vector<std::string> lines;

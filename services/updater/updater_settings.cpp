@@ -10,9 +10,11 @@ Result<std::vector<std::string>> textList(const shell::Json& section, const char
   std::vector<std::string> texts;
   const auto found = section.find(key);
   if (found == section.end() || found->is_null()) return texts;
-  if (!found->is_array()) return fail(std::string("invalid updater settings: ") + key + " must be a list of texts");
+  if (!found->is_array())
+    return fail(std::string("invalid updater settings: ") + key + " must be a list of texts");
   for (const auto& item : *found) {
-    if (!item.is_string()) return fail(std::string("invalid updater settings: ") + key + " must be a list of texts");
+    if (!item.is_string())
+      return fail(std::string("invalid updater settings: ") + key + " must be a list of texts");
     texts.push_back(item.get<std::string>());
   }
   return texts;
@@ -31,7 +33,8 @@ Result<UpdaterSettings> readSettings(const shell::Json& section) {
     if (!pubkey->is_string()) return fail("invalid updater settings: pubkey must be a text");
     settings.pubkey = pubkey->get<std::string>();
   }
-  if (const auto windows = section.find("windows"); windows != section.end() && !windows->is_null()) {
+  if (const auto windows = section.find("windows");
+      windows != section.end() && !windows->is_null()) {
     if (!windows->is_object()) return fail("invalid updater settings: windows must be an object");
     if (const auto mode = windows->find("installMode"); mode != windows->end()) {
       const std::string name = mode->is_string() ? mode->get<std::string>() : "";

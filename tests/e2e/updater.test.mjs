@@ -38,13 +38,54 @@ const relaunched = [];
 async function makeCertificates() {
   const openssl = (...args) => run("openssl", args, { cwd: folder });
   const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
-  await openssl("req", "-x509", ...ec, "-keyout", "ca.key", "-out", "ca.crt", "-days", "2",
-    "-subj", "/CN=Vornik Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-    "-addext", "keyUsage=critical,keyCertSign,cRLSign");
-  await openssl("req", ...ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1");
-  await writeFile(join(folder, "server.ext"), "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
-  await openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-    "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "server.ext");
+  await openssl(
+    "req",
+    "-x509",
+    ...ec,
+    "-keyout",
+    "ca.key",
+    "-out",
+    "ca.crt",
+    "-days",
+    "2",
+    "-subj",
+    "/CN=Vornik Test CA",
+    "-addext",
+    "basicConstraints=critical,CA:TRUE",
+    "-addext",
+    "keyUsage=critical,keyCertSign,cRLSign",
+  );
+  await openssl(
+    "req",
+    ...ec,
+    "-keyout",
+    "server.key",
+    "-out",
+    "server.csr",
+    "-subj",
+    "/CN=127.0.0.1",
+  );
+  await writeFile(
+    join(folder, "server.ext"),
+    "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n",
+  );
+  await openssl(
+    "x509",
+    "-req",
+    "-in",
+    "server.csr",
+    "-CA",
+    "ca.crt",
+    "-CAkey",
+    "ca.key",
+    "-CAcreateserial",
+    "-out",
+    "server.crt",
+    "-days",
+    "2",
+    "-extfile",
+    "server.ext",
+  );
 }
 
 // The Base64 of a minisign signature of `bytes` made with the test build's secret key.
@@ -86,7 +127,10 @@ function serveRelease(record) {
 
 // Sends the body in the given pieces with a pause between them, so each arrives on its own.
 async function servePieces(response, bytes, sizes) {
-  response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": bytes.length });
+  response.writeHead(200, {
+    "Content-Type": "application/octet-stream",
+    "Content-Length": bytes.length,
+  });
   let at = 0;
   for (const size of sizes) {
     if (at) await sleep(300);
@@ -110,7 +154,10 @@ async function channelMessages(id) {
     },
     { timeoutMs: 15000, what: `the end of channel ${id}` },
   );
-  return entries.sort((a, b) => a.index - b.index).filter((entry) => !entry.end).map((entry) => entry.message);
+  return entries
+    .sort((a, b) => a.index - b.index)
+    .filter((entry) => !entry.end)
+    .map((entry) => entry.message);
 }
 
 before(async () => {

@@ -127,8 +127,7 @@ export function runTool(command, args, { env, timeoutMs = 10000 } = {}) {
 }
 
 // A /proc file of NUL-separated texts (cmdline, environ) as a list.
-export const nulSeparated = async (file) =>
-  (await readFile(file, "utf8")).split("\0").slice(0, -1);
+export const nulSeparated = async (file) => (await readFile(file, "utf8")).split("\0").slice(0, -1);
 
 // A running process (not a zombie) of `executable` started for the test home folder `home`,
 // other than `exceptPid`; null when there is none.
