@@ -176,7 +176,7 @@ before(async () => {
   // The stand-in installer keeps its arguments and the package; the wrapper keeps the exit code.
   await writeFile(
     join(folder, "installer.sh"),
-    `#!/bin/sh\nprintf '%s\\0' "$@" > "${folder}/installer-args.part"\ncp "$5" "${folder}/installed.deb"\nmv "${folder}/installer-args.part" "${folder}/installer-args"\n`,
+    `#!/bin/sh\nprintf '%s\\0' "$@" > "${folder}/installer-args.part"\ncp "$4" "${folder}/installed.deb"\nmv "${folder}/installer-args.part" "${folder}/installer-args"\n`,
   );
   await writeFile(
     join(folder, "wrapper.sh"),
