@@ -50,7 +50,7 @@ file_of ./usr/share/icons/hicolor/256x256/apps/com.vornik.demo.png >"$work/icon.
 expect "256 pixel icon" "$(file "$work/icon.png")" 'PNG image data, 256 x 256'
 
 # Lintian: warnings are shown, errors fail the check.
-lintian_out=$(lintian --allow-root --no-tag-display-limit "$deb" 2>&1 || true)
+lintian_out=$(lintian --allow-root --tag-display-limit 0 "$deb" 2>&1 || true)
 if [[ -n $lintian_out ]]; then echo "$lintian_out"; fi
 if grep -q '^E: ' <<<"$lintian_out"; then
   echo "FAIL: lintian reports errors" >&2
