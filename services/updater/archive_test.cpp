@@ -102,7 +102,8 @@ TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
        "the update archive holds an absolute path: /tmp/absolute.deb"},
       {{{"link.deb", "", AE_IFLNK, "/etc/passwd"}}, "the update archive holds a link: link.deb"},
       // The reader turns Windows separators into "/" first.
-      {{{"..\\escape.deb", "x"}}, "the update archive holds a path that leaves the folder: ../escape.deb"},
+      {{{"..\\escape.deb", "x"}},
+       "the update archive holds a path that leaves the folder: ../escape.deb"},
   };
   for (const auto& [entries, error] : cases) {
     const auto files = unpackZip(zipOf(entries), folder);
