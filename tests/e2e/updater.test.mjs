@@ -294,6 +294,8 @@ test("a good signature starts the installer with its arguments, the app exits 0 
   assert.deepEqual(installerArgs.slice(0, 3), ["install", "--yes", "--no-remove"]);
   assert.match(installerArgs[3], /^\/.*\/vornik-update-[^/]+\/vornik-demo-update\.deb$/);
   assert.deepEqual(await readFile(join(folder, "installed.deb")), packageBytes());
+  // The package's folder stays for the installer; here the test removes it.
+  await rm(dirname(installerArgs[3]), { recursive: true, force: true });
 
   const exitFile = join(folder, "exit-code");
   await waitUntil(() => existsSync(exitFile), { timeoutMs: 20000, what: "the application to end" });
