@@ -1,10 +1,11 @@
 # make run   builds and starts Vornik Demo (installing what is missing)
 # make test  builds everything with warnings as errors and runs every test
+# make package builds the Debian package of the Release build (build/release/vornik-demo_*.deb)
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test format-check format
+.PHONY: run test deps build-release build-test format-check format package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -12,6 +13,9 @@ deps:
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+package: build-release
+	cd $(RELEASE_DIR) && cpack -G DEB
 
 run: build-release
 	@scripts/run-app.sh $(RELEASE_DIR)/vornik-demo

@@ -6,15 +6,13 @@
 #include "manifest/base64.h"
 #include "manifest/fatal.h"
 #include "manifest/grant_check.h"
+#include "manifest/identity.h"
 #include "manifest/update_config.h"
 #include "manifest/window_icon.h"
 
 namespace vornik::manifest {
 
 namespace {
-
-constexpr const char* kProductName = "Vornik Demo";
-constexpr const char* kVersion = "0.2.0";
 
 Json scopeValuesJson(const std::vector<acl::ScopeValue>& values) {
   Json out = Json::array();
@@ -35,16 +33,16 @@ AppManifest buildManifest(shell::EmbeddedFiles files) {
   AppManifest manifest;
 
   // 1. Identity.
-  manifest.productName = kProductName;
-  manifest.version = kVersion;
-  manifest.identifier = "com.vornik.demo";
+  manifest.productName = std::string(kProductName);
+  manifest.version = kAppVersion;
+  manifest.identifier = kIdentifier;
 
   // 2. The one window; every field not set here keeps the shell's default.
   WindowDefinition window;
   window.label = "main";
   window.create = true;
   window.url = "index.html";
-  window.title = kProductName;
+  window.title = std::string(kProductName);
   window.width = 1280;
   window.height = 800;
   window.minWidth = 1024;
@@ -84,8 +82,8 @@ AppManifest buildManifest(shell::EmbeddedFiles files) {
 
   // 9. The package record.
   manifest.package.name = kProductName;
-  manifest.package.version =
-      orFatal(parseSemanticVersion(kVersion), "failed to parse the version as a semantic version");
+  manifest.package.version = orFatal(parseSemanticVersion(kAppVersion),
+                                     "failed to parse the version as a semantic version");
   manifest.package.description = "Vornik Demo: try the typing test";
   manifest.package.buildPackageName = "vornik-demo";
   manifest.package.authors = "Vornik Demo maintainers";

@@ -155,9 +155,9 @@ async function startDriver(environment) {
 }
 
 // Starts the application under WebDriver with its page loaded. Pass `profile` to reuse the home
-// folder of an earlier run; `args` are the command-line arguments of the application.
-export async function launchApp({ profile, args = [], env } = {}) {
-  const binary = executablePath();
+// folder of an earlier run; `args` are the command-line arguments of the application; `binary`
+// replaces the executable the driver starts (a wrapper that starts the real one, say).
+export async function launchApp({ profile, args = [], env, binary = executablePath() } = {}) {
   const display = await ensureDisplay();
   profile ??= await makeProfile();
   const started = Date.now();

@@ -2,6 +2,7 @@
 // test file finishes, fails, or is interrupted, so no Xvfb, driver or application outlives a run.
 import { execFile, spawn } from "node:child_process";
 import { existsSync } from "node:fs";
+import { readdir, readFile, readlink } from "node:fs/promises";
 
 const tracked = new Set();
 
@@ -123,4 +124,35 @@ export function runTool(command, args, { env, timeoutMs = 10000 } = {}) {
       },
     );
   });
+}
+
+// A /proc file of NUL-separated texts (cmdline, environ) as a list.
+export const nulSeparated = async (file) => (await readFile(file, "utf8")).split("\0").slice(0, -1);
+
+// A running process (not a zombie) of `executable` started for the test home folder `home`,
+// other than `exceptPid`; null when there is none.
+export async function processOf(executable, home, exceptPid) {
+  for (const entry of await readdir("/proc")) {
+    const pid = Number(entry);
+    if (!pid || pid === exceptPid) continue;
+    try {
+      if ((await readlink(`/proc/${pid}/exe`)) !== executable) continue;
+      if (!(await nulSeparated(`/proc/${pid}/environ`)).includes(`HOME=${home}`)) continue;
+      if (await hasEnded(pid)) continue;
+      return pid;
+    } catch {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return null;
+}
+
+// Whether a process is gone or a zombie.
+export async function hasEnded(pid) {
+  try {
+    const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+  } catch {
+    return true;
+  }
 }

@@ -1,0 +1,115 @@
+#include "services/updater/archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace vornik::services::updater {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct ReaderClose {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriterClose {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+
+std::string lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// Why an entry may not be unpacked, or empty when it may.
+std::string unsafeEntry(archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  if (!name || !*name) return "an entry without a name";
+  const std::string path(name);
+  if (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':')) {
+    return "an absolute path: " + path;
+  }
+  for (const auto& part : stdfs::path(path)) {
+    if (part == "..") return "a path that leaves the folder: " + path;
+  }
+  if (path.find('\\') != std::string::npos) return "a path with a backslash: " + path;
+  if (archive_entry_hardlink(entry) || archive_entry_symlink(entry)) return "a link: " + path;
+  const auto type = archive_entry_filetype(entry);
+  if (type != AE_IFREG && type != AE_IFDIR) return "an entry that is not a file: " + path;
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<stdfs::path>> unpackZip(std::span<const std::uint8_t> bytes,
+                                           const stdfs::path& folder) {
+  std::unique_ptr<archive, ReaderClose> reader(archive_read_new());
+  std::unique_ptr<archive, WriterClose> writer(archive_write_disk_new());
+  if (!reader || !writer) return fail("cannot unpack the update archive: out of memory");
+  archive_read_support_format_zip(reader.get());
+  // libarchive's own guards as well as ours (entries are written under the folder's absolute
+  // path, so its guard against absolute names cannot be used; ours checks the entry's own name).
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                   ARCHIVE_EXTRACT_NO_OVERWRITE);
+  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    return fail(std::string("cannot read the update archive: ") +
+                archive_error_string(reader.get()));
+  }
+  std::vector<stdfs::path> files;
+  archive_entry* entry = nullptr;
+  while (true) {
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK) {
+      return fail(std::string("cannot read the update archive: ") +
+                  archive_error_string(reader.get()));
+    }
+    if (auto why = unsafeEntry(entry); !why.empty()) {
+      return fail("the update archive holds " + why);
+    }
+    const stdfs::path target = folder / archive_entry_pathname(entry);
+    const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
+    archive_entry_set_pathname(entry, target.c_str());
+    archive_entry_set_perm(entry, isFile ? 0600 : 0700);
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+      return fail(std::string("cannot unpack the update archive: ") +
+                  archive_error_string(writer.get()));
+    }
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    int read = ARCHIVE_OK;
+    while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+      if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
+        return fail(std::string("cannot unpack the update archive: ") +
+                    archive_error_string(writer.get()));
+      }
+    }
+    if (read != ARCHIVE_EOF) {
+      return fail(std::string("cannot read the update archive: ") +
+                  archive_error_string(reader.get()));
+    }
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+      return fail(std::string("cannot unpack the update archive: ") +
+                  archive_error_string(writer.get()));
+    }
+    if (isFile) files.push_back(target);
+  }
+  return files;
+}
+
+Result<stdfs::path> firstWithExtension(const std::vector<stdfs::path>& files,
+                                       std::span<const std::string> extensions) {
+  for (const auto& file : files) {
+    const auto extension = lower(file.extension().string());
+    for (const auto& wanted : extensions) {
+      if (extension == wanted) return file;
+    }
+  }
+  return fail("binary for the current target not found in the archive");
+}
+
+}  // namespace vornik::services::updater

@@ -1,0 +1,126 @@
+#include "services/updater/archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace vornik::services::updater {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Entry {
+  Entry(std::string p, std::string c, unsigned t = AE_IFREG, std::string l = {})
+      : path(std::move(p)), content(std::move(c)), type(t), link(std::move(l)) {}
+  std::string path;
+  std::string content;
+  unsigned type;
+  std::string link;  // symlink target, or hard-link source when type is 0
+};
+
+// A ZIP archive made in memory with libarchive.
+Bytes zipOf(const std::vector<Entry>& entries) {
+  Bytes buffer(1 << 20);
+  std::size_t used = 0;
+  archive* writer = archive_write_new();
+  archive_write_set_format_zip(writer);
+  archive_write_open_memory(writer, buffer.data(), buffer.size(), &used);
+  for (const auto& e : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.path.c_str());
+    if (e.type == 0) {
+      archive_entry_set_filetype(entry, AE_IFREG);
+      archive_entry_set_hardlink(entry, e.link.c_str());
+      archive_entry_set_size(entry, 0);
+    } else {
+      archive_entry_set_filetype(entry, e.type);
+      if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.link.c_str());
+      archive_entry_set_size(entry,
+                             e.type == AE_IFREG ? static_cast<la_int64_t>(e.content.size()) : 0);
+    }
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(writer, entry);
+    if (e.type == AE_IFREG) archive_write_data(writer, e.content.data(), e.content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
+  buffer.resize(used);
+  return buffer;
+}
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = stdfs::temp_directory_path() / ("vornik-archive-" + std::to_string(::getpid()));
+    stdfs::remove_all(root);
+    folder = root / "unpack";
+    stdfs::create_directories(folder);
+  }
+  void TearDown() override { stdfs::remove_all(root); }
+  stdfs::path root, folder;
+};
+
+TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
+  const auto zip = zipOf({{"notes.txt", "hello"},
+                          {"dist/", "", AE_IFDIR},
+                          {"dist/vornik-demo_0.3.0_amd64.DEB", "first"},
+                          {"dist/other.deb", "second"}});
+  auto files = unpackZip(zip, folder);
+  ASSERT_TRUE(files) << files.error();
+  ASSERT_EQ(files->size(), 3u);
+  const std::string kDeb[] = {".deb"};
+  auto found = firstWithExtension(*files, kDeb);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, folder / "dist/vornik-demo_0.3.0_amd64.DEB");
+  std::ifstream in(*found);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "first");
+  EXPECT_EQ(stdfs::status(*found).permissions() & stdfs::perms::all,
+            stdfs::perms::owner_read | stdfs::perms::owner_write);
+
+  const std::string kWindows[] = {".exe", ".msi"};
+  EXPECT_EQ(firstWithExtension(*files, kWindows).error(),
+            "binary for the current target not found in the archive");
+}
+
+TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
+  const struct {
+    std::vector<Entry> entries;
+    const char* error;
+  } cases[] = {
+      {{{"../escape.deb", "x"}},
+       "the update archive holds a path that leaves the folder: ../escape.deb"},
+      {{{"ok/../../escape.deb", "x"}},
+       "the update archive holds a path that leaves the folder: ok/../../escape.deb"},
+      {{{"/tmp/absolute.deb", "x"}},
+       "the update archive holds an absolute path: /tmp/absolute.deb"},
+      {{{"link.deb", "", AE_IFLNK, "/etc/passwd"}}, "the update archive holds a link: link.deb"},
+      // The reader turns Windows separators into "/" first.
+      {{{"..\\escape.deb", "x"}},
+       "the update archive holds a path that leaves the folder: ../escape.deb"},
+  };
+  for (const auto& [entries, error] : cases) {
+    const auto files = unpackZip(zipOf(entries), folder);
+    ASSERT_FALSE(files) << error;
+    EXPECT_EQ(files.error(), error);
+  }
+  EXPECT_FALSE(stdfs::exists(root / "escape.deb"));
+  EXPECT_FALSE(stdfs::exists("/tmp/absolute.deb"));
+  EXPECT_FALSE(stdfs::exists(folder / "link.deb"));
+}
+
+TEST_F(ArchiveTest, ABrokenArchiveIsAnError) {
+  Bytes junk = {'P', 'K', 3, 4, 1, 2, 3};
+  const auto files = unpackZip(junk, folder);
+  ASSERT_FALSE(files);
+  EXPECT_TRUE(files.error().starts_with("cannot read the update archive: ")) << files.error();
+}
+
+}  // namespace
+}  // namespace vornik::services::updater

@@ -1,0 +1,158 @@
+#include "services/updater/minisign.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "manifest/version.h"
+
+namespace vornik::services::updater {
+
+namespace {
+
+constexpr std::size_t kKeyIdBytes = 8;
+
+Result<std::vector<std::uint8_t>> fromBase64(std::string_view text, std::string_view what) {
+  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \t\r\n", &length,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return fail(std::string(what) + " is not valid Base64");
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+std::string_view trimLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  return line;
+}
+
+// The lines of a decoded minisign file, without their line ends.
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    lines.push_back(trimLineEnd(text.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+struct PublicKey {
+  std::array<std::uint8_t, kKeyIdBytes> keyId{};
+  std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> key{};
+};
+
+Result<PublicKey> readPublicKey(std::string_view base64) {
+  auto file = fromBase64(base64, "the update public key");
+  if (!file) return file.failure();
+  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+  const auto lines = linesOf(text);
+  if (lines.size() < 2 || !lines[0].starts_with("untrusted comment:")) {
+    return fail("the update public key is not a minisign public key");
+  }
+  auto raw = fromBase64(lines[1], "the update public key");
+  if (!raw) return raw.failure();
+  if (raw->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || (*raw)[0] != 'E' ||
+      (*raw)[1] != 'd') {
+    return fail("the update public key is not a minisign Ed25519 public key");
+  }
+  PublicKey key;
+  std::copy_n(raw->begin() + 2, kKeyIdBytes, key.keyId.begin());
+  std::copy_n(raw->begin() + 2 + kKeyIdBytes, key.key.size(), key.key.begin());
+  return key;
+}
+
+std::string hexKeyId(std::span<const std::uint8_t> id) {
+  // minisign prints the key id as a little-endian 64-bit number.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (auto it = id.rbegin(); it != id.rend(); ++it) {
+    hex += kDigits[*it >> 4];
+    hex += kDigits[*it & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::string_view publicKey,
+                                   std::string_view signature) {
+  if (sodium_init() < 0) return fail("the signature library could not start");
+  auto key = readPublicKey(publicKey);
+  if (!key) return key.failure();
+
+  auto file = fromBase64(signature, "the update signature");
+  if (!file) return file.failure();
+  const auto lines =
+      linesOf(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  constexpr std::string_view kTrusted = "trusted comment: ";
+  if (lines.size() < 4 || !lines[0].starts_with("untrusted comment:") ||
+      !lines[2].starts_with(kTrusted)) {
+    return fail("the update signature is not a minisign signature");
+  }
+  auto sig = fromBase64(lines[1], "the update signature");
+  if (!sig) return sig.failure();
+  auto globalSig = fromBase64(lines[3], "the update signature's trusted comment signature");
+  if (!globalSig) return globalSig.failure();
+  if (sig->size() != 2 + kKeyIdBytes + crypto_sign_BYTES ||
+      globalSig->size() != crypto_sign_BYTES) {
+    return fail("the update signature is not a minisign signature");
+  }
+  const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
+  const bool legacy = (*sig)[0] == 'E' && (*sig)[1] == 'd';
+  if (!prehashed && !legacy) return fail("the update signature uses an unsupported algorithm");
+  const std::span<const std::uint8_t> sigKeyId(sig->data() + 2, kKeyIdBytes);
+  if (!std::equal(sigKeyId.begin(), sigKeyId.end(), key->keyId.begin())) {
+    return fail("the update was signed with another key (key id " + hexKeyId(sigKeyId) +
+                ", expected " + hexKeyId(key->keyId) + ")");
+  }
+  const std::uint8_t* signatureBytes = sig->data() + 2 + kKeyIdBytes;
+
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  std::span<const std::uint8_t> message = data;
+  if (prehashed) {
+    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    message = digest;
+  }
+  if (crypto_sign_verify_detached(signatureBytes, message.data(), message.size(),
+                                  key->key.data()) != 0) {
+    return fail("the update's signature does not match the downloaded file");
+  }
+
+  const auto comment = lines[2].substr(kTrusted.size());
+  std::vector<std::uint8_t> signedComment(signatureBytes, signatureBytes + crypto_sign_BYTES);
+  signedComment.insert(signedComment.end(), comment.begin(), comment.end());
+  if (crypto_sign_verify_detached(globalSig->data(), signedComment.data(), signedComment.size(),
+                                  key->key.data()) != 0) {
+    return fail("the trusted comment of the update's signature does not verify");
+  }
+  return std::string(comment);
+}
+
+Result<void> checkSignedVersion(std::string_view trustedComment, std::string_view announced) {
+  constexpr std::string_view kPrefix = "version:";
+  while (true) {
+    const auto tab = trustedComment.find('\t');
+    const auto part = trustedComment.substr(0, tab);
+    if (part.starts_with(kPrefix)) {
+      const auto signedVersion = part.substr(kPrefix.size());
+      const auto a = manifest::parseSemanticVersion(signedVersion);
+      const auto b = manifest::parseSemanticVersion(announced);
+      const bool same = a && b ? a.value() == b.value() : signedVersion == announced;
+      if (same) return {};
+      return fail("The update was signed for version " + std::string(signedVersion) +
+                  " but the update endpoint announced version " + std::string(announced) +
+                  ". The endpoint response may have been tampered with to force installing a "
+                  "different release.");
+    }
+    if (tab == std::string_view::npos) return {};
+    trustedComment.remove_prefix(tab + 1);
+  }
+}
+
+}  // namespace vornik::services::updater
