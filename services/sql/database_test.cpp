@@ -49,7 +49,7 @@ class DatabaseTest : public ::testing::Test {
   json selectOne(const std::string& query, const json& values) {
     auto rows = database->select(query, values);
     if (!rows) return "FAILED: " + rows.error();
-    return json(*rows);
+    return json::parse(*rows);
   }
 
   TemporaryFolder folder;
@@ -65,7 +65,7 @@ TEST(DatabaseOpen, CreatesFolderAndFileInWalModeWithForeignKeys) {
   EXPECT_EQ(readText(file, "PRAGMA journal_mode"), "wal");
   auto foreignKeys = (*opened)->select("PRAGMA foreign_keys", json::array());
   ASSERT_TRUE(foreignKeys) << foreignKeys.error();
-  EXPECT_EQ(json(*foreignKeys), json::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(*foreignKeys, R"([{"foreign_keys":1}])");
 }
 
 TEST(DatabaseOpen, RefusesAFileThatIsNotADatabase) {
@@ -164,11 +164,10 @@ TEST_F(DatabaseTest, RowsKeepColumnOrderAndEngineOrder) {
   auto rows =
       database->select("SELECT b, a, NULL AS z, 1.5 AS m FROM t ORDER BY b DESC", json::array());
   ASSERT_TRUE(rows) << rows.error();
-  EXPECT_EQ(rows->dump(),
-            R"([{"b":"4","a":"3","z":null,"m":1.5},{"b":"2","a":"1","z":null,"m":1.5}])");
+  EXPECT_EQ(*rows, R"([{"b":"4","a":"3","z":null,"m":1.5},{"b":"2","a":"1","z":null,"m":1.5}])");
   auto blob = database->select("SELECT x'00ff10' AS bytes", json::array());
   ASSERT_TRUE(blob) << blob.error();
-  EXPECT_EQ(blob->dump(), R"([{"bytes":[0,255,16]}])");
+  EXPECT_EQ(*blob, R"([{"bytes":[0,255,16]}])");
 }
 
 TEST_F(DatabaseTest, ExecuteAnswersRowsChangedByThisStatementAndLastRowId) {
