@@ -152,14 +152,16 @@ int Database::onProgress(void* self) {
 Failure Database::refusedOrEngineFailure() {
   sqlite3* connection = connection_.get();
   if (sqlite3_extended_errcode(connection) == SQLITE_AUTH && !authorizer_.refusal().empty()) {
-    return sql::engineFailure(SQLITE_AUTH, (std::string(sqlite3_errmsg(connection)) + " (" +
-                                            authorizer_.refusal() + ")")
-                                               .c_str());
+    // The engine says "not authorized" or "authorization denied" depending on the step.
+    return sql::engineFailure(SQLITE_AUTH,
+                              ("not authorized (" + authorizer_.refusal() + ")").c_str());
   }
   return sql::engineFailure(connection);
 }
 
 Failure Database::stepFailure() {
+  // The interrupt from closing may end the statement before the progress handler sees it.
+  if (closing_ && sqlite3_errcode(connection_.get()) == SQLITE_INTERRUPT) stop_ = Stop::closing;
   switch (stop_) {
     case Stop::closing:
       return fail("the statement was stopped: its database was closed while it ran");
