@@ -1,9 +1,17 @@
 // "plugin:process|restart" through the real executable: the running program ends and the same
 // executable starts again, as a new process with the same arguments, and shows its window.
 import assert from "node:assert/strict";
-import { readdir, readFile, readlink, realpath } from "node:fs/promises";
+import { realpath } from "node:fs/promises";
 import { after, before, test } from "node:test";
-import { executablePath, launchApp, waitUntil, windowOf } from "./lib/harness.mjs";
+import {
+  commandLineOf,
+  executablePath,
+  hasEnded,
+  launchApp,
+  processOf,
+  waitUntil,
+  windowOf,
+} from "./lib/harness.mjs";
 
 const ARGS = ["--restart-probe", "two words", "डेमो", ""];
 
@@ -24,47 +32,26 @@ after(async () => {
   await app?.close().catch(() => {});
 });
 
-const nulSeparated = async (file) => (await readFile(file, "utf8")).split("\0").slice(0, -1);
-
-// A running process (not a zombie) of `executable` started for this test's home folder.
-async function processOf(executable, home, exceptPid) {
-  for (const entry of await readdir("/proc")) {
-    const pid = Number(entry);
-    if (!pid || pid === exceptPid) continue;
-    try {
-      if ((await readlink(`/proc/${pid}/exe`)) !== executable) continue;
-      if (!(await nulSeparated(`/proc/${pid}/environ`)).includes(`HOME=${home}`)) continue;
-      return pid;
-    } catch {
-      // Gone meanwhile, or not ours to read.
-    }
-  }
-  return null;
-}
-
-async function hasEnded(pid) {
-  try {
-    const stat = await readFile(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
-  } catch {
-    return true;
-  }
-}
-
 test("restart starts the same executable again with the same arguments", async () => {
   const executable = await realpath(executablePath());
   const first = app.pid;
-  assert.deepEqual((await nulSeparated(`/proc/${first}/cmdline`)).slice(1), ARGS);
+  assert.deepEqual((await commandLineOf(first)).slice(1), ARGS);
 
   // Sent a moment after this script has answered the driver: the process ends right after.
   await app.startCommand("plugin:process|restart", {}, { delayMs: 200 });
 
-  await waitUntil(() => hasEnded(first), { timeoutMs: 15000, what: "the first process to end" });
-  const second = await waitUntil(() => processOf(executable, app.profile.home, first), {
+  await waitUntil(() => hasEnded(first), {
     timeoutMs: 15000,
-    what: "the restarted process",
+    what: "the first process to end",
   });
+  const second = await waitUntil(
+    () => processOf(executable, app.profile.home, first),
+    {
+      timeoutMs: 15000,
+      what: "the restarted process",
+    },
+  );
   restarted.push(second);
-  assert.deepEqual(await nulSeparated(`/proc/${second}/cmdline`), [executable, ...ARGS]);
+  assert.deepEqual(await commandLineOf(second), [executable, ...ARGS]);
   await windowOf(second, "Vornik Demo", 15000);
 });

@@ -29,9 +29,27 @@ export {
   WINDOW_TITLE,
   windowOf,
 } from "./app.mjs";
-export { findWindows, SCREEN, windowGeometry, windowTitle, xdotool } from "./display.mjs";
-export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
-export { sleep, waitUntil } from "./processes.mjs";
+export {
+  findWindows,
+  SCREEN,
+  windowGeometry,
+  windowTitle,
+  xdotool,
+} from "./display.mjs";
+export {
+  APP_IDENTIFIER,
+  LANGUAGE,
+  makeProfile,
+  TIME_ZONE,
+} from "./environment.mjs";
+export {
+  commandLineOf,
+  hasEnded,
+  processOf,
+  residentBytes,
+  sleep,
+  waitUntil,
+} from "./processes.mjs";
 export { Keys } from "./webdriver.mjs";
 
 export const ARTIFACTS_DIR = join(REPO_ROOT, "tests/e2e/artifacts");
