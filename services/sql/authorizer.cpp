@@ -18,15 +18,15 @@ bool sameName(std::string_view a, std::string_view b) {
 // PRAGMAs that never change anything: their argument, if any, names a table or an index, or
 // bounds how many problems a check lists.
 constexpr std::array kReportOnly = {
-    std::string_view("table_info"),        std::string_view("table_xinfo"),
-    std::string_view("table_list"),        std::string_view("index_list"),
-    std::string_view("index_info"),        std::string_view("index_xinfo"),
-    std::string_view("foreign_key_list"),  std::string_view("foreign_key_check"),
-    std::string_view("integrity_check"),   std::string_view("quick_check"),
-    std::string_view("database_list"),     std::string_view("collation_list"),
-    std::string_view("function_list"),     std::string_view("module_list"),
-    std::string_view("pragma_list"),       std::string_view("compile_options"),
-    std::string_view("page_count"),        std::string_view("freelist_count"),
+    std::string_view("table_info"),       std::string_view("table_xinfo"),
+    std::string_view("table_list"),       std::string_view("index_list"),
+    std::string_view("index_info"),       std::string_view("index_xinfo"),
+    std::string_view("foreign_key_list"), std::string_view("foreign_key_check"),
+    std::string_view("integrity_check"),  std::string_view("quick_check"),
+    std::string_view("database_list"),    std::string_view("collation_list"),
+    std::string_view("function_list"),    std::string_view("module_list"),
+    std::string_view("pragma_list"),      std::string_view("compile_options"),
+    std::string_view("page_count"),       std::string_view("freelist_count"),
     std::string_view("data_version"),
 };
 
@@ -62,16 +62,15 @@ std::string Authorizer::check(int action, const char* first, const char* second)
       return "DETACH is refused: the database cannot reach another file";
     case SQLITE_PRAGMA:
       if (pragmaAllowed(first ? first : "", second)) return {};
-      return std::string("PRAGMA ") + (first ? first : "") +
-             (second ? " with a value" : "") +
+      return std::string("PRAGMA ") + (first ? first : "") + (second ? " with a value" : "") +
              " is refused: the connection's settings are fixed by the application";
     default:
       return {};
   }
 }
 
-int Authorizer::onAction(void* self, int action, const char* first, const char* second,
-                         const char*, const char*) {
+int Authorizer::onAction(void* self, int action, const char* first, const char* second, const char*,
+                         const char*) {
   auto reason = check(action, first, second);
   if (reason.empty()) return SQLITE_OK;
   static_cast<Authorizer*>(self)->refusal_ = std::move(reason);

@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <optional>
-#include <utility>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "services/sql/parameters.h"
 #include "services/sql/rows_writer.h"
@@ -70,7 +70,7 @@ Database::Database(ConnectionHandle connection, const Limits& limits)
 }
 
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& given,
-                                                const Limits& limits) {
+                                                 const Limits& limits) {
   std::error_code error;
   // The engine reads a name that starts with "file:" as a URI with options (another VFS, shared
   // memory, read-only...); an absolute path never does.

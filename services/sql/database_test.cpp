@@ -1,7 +1,6 @@
 #include "services/sql/database.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -260,8 +259,7 @@ TEST(DatabaseLimits, AStatementThatOutrunsTheTimeLimitStopsAndChangesNothing) {
   ASSERT_FALSE(write);
   EXPECT_EQ(write.error(), stopped);
   // The connection goes on, and the stopped write left nothing behind.
-  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(),
-            R"([{"n":0}])");
+  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(), R"([{"n":0}])");
 }
 
 TEST(DatabaseLimits, InterruptStopsTheRunningStatementAndRefusesLaterOnes) {
@@ -270,7 +268,8 @@ TEST(DatabaseLimits, InterruptStopsTheRunningStatementAndRefusesLaterOnes) {
   ASSERT_TRUE(database->execute("CREATE TABLE t (n INTEGER)", json::array()));
   for (const auto& query : {kEndless, kEndlessWrite}) {
     auto fresh = openWith(folder.path() / "test.db", {});
-    auto running = std::async(std::launch::async, [&] { return fresh->execute(query, json::array()); });
+    auto running =
+        std::async(std::launch::async, [&] { return fresh->execute(query, json::array()); });
     // Whenever the interrupt lands, before or while the statement runs, it ends it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     fresh->interrupt();
@@ -325,8 +324,7 @@ TEST(DatabaseLimits, AnswersPastTheRowOrByteLimitFailWithoutChangingAnything) {
       EXPECT_EQ(rows.error(), expected) << query;
     }
   }
-  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(),
-            R"([{"n":0}])");
+  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(), R"([{"n":0}])");
 }
 
 TEST(DatabaseLimits, AFiftyMegabyteValueIsRefusedWithTheDefaultLimits) {
@@ -347,11 +345,13 @@ TEST_F(DatabaseTest, RefusesStatementsThatReachOtherFilesOrChangeTheConnection) 
   const auto outside = folder.path() / "outside";
   std::filesystem::create_directory(outside);
   const auto elsewhere = (outside / "elsewhere.db").string();
-  const std::string files = "ATTACH and VACUUM INTO are refused: the database cannot reach "
-                            "another file";
+  const std::string files =
+      "ATTACH and VACUUM INTO are refused: the database cannot reach "
+      "another file";
   const auto settings = [](const std::string& pragma) {
-    return "PRAGMA " + pragma + " is refused: the connection's settings are fixed by the "
-                                "application";
+    return "PRAGMA " + pragma +
+           " is refused: the connection's settings are fixed by the "
+           "application";
   };
   struct Case {
     std::string query;
@@ -388,7 +388,8 @@ TEST_F(DatabaseTest, RefusesStatementsThatReachOtherFilesOrChangeTheConnection) 
   EXPECT_TRUE(std::filesystem::is_empty(outside));
   // The durability setting is what the application set.
   EXPECT_EQ(selectOne("PRAGMA synchronous", json::array()), json::parse(R"([{"synchronous":2}])"));
-  EXPECT_EQ(selectOne("PRAGMA foreign_keys", json::array()), json::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(selectOne("PRAGMA foreign_keys", json::array()),
+            json::parse(R"([{"foreign_keys":1}])"));
 }
 
 TEST_F(DatabaseTest, KeepsTheReadOnlyPragmasAndThePlainVacuum) {
@@ -414,8 +415,8 @@ TEST_F(DatabaseTest, KeepsTheReadOnlyPragmasAndThePlainVacuum) {
 }
 
 TEST_F(DatabaseTest, NoTokenizerIsTakenByAddress) {
-  auto refused = database->select("SELECT fts3_tokenizer('simple', x'4141414141414141')",
-                                  json::array());
+  auto refused =
+      database->select("SELECT fts3_tokenizer('simple', x'4141414141414141')", json::array());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "error returned from database: (code: 1) fts3tokenize disabled");
 }

@@ -9,7 +9,7 @@ namespace vornik::services::sql {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::size_t kCheckEvery = 64 * 1024;           // input bytes between limit checks
+constexpr std::size_t kCheckEvery = 64 * 1024;             // input bytes between limit checks
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not
 // one; `valid` then says how many of its bytes were fine before the fault (at least 1 for the
@@ -26,7 +26,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t& valid) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    if (lead == 0xE0) low = 0xA0;  // no overlong forms
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
     if (lead == 0xED) high = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;

@@ -28,17 +28,17 @@ TEST(AppendJsonString, WritesWhatTheJsonLibraryWrites) {
       "quote \" backslash \\ slash /",
       std::string("\0\x01\x1f\x7f\b\f\n\r\t", 9),
       "डेमो अभ्यर्थी",
-      "\xC2\x80\xC2\x9F",                   // C1 controls stay as they are
-      "\xF0\x9F\x98\x80",                   // outside the basic plane
-      "\xFF",                               // never a UTF-8 byte
-      "a\x80z",                             // a lone continuation byte
-      "\xC3",                               // cut short at the end
-      "\xE0\x80\x80",                       // overlong
-      "\xED\xA0\x80",                       // a surrogate
-      "\xF4\x90\x80\x80",                   // above U+10FFFF
-      "\xE2\x82x\xE2\x82\xAC",              // broken, then whole
-      "\xF0\x9F\x98",                       // cut short inside four bytes
-      "\xC0\xAF\xC1\xBF",                   // leads that never start a sequence
+      "\xC2\x80\xC2\x9F",       // C1 controls stay as they are
+      "\xF0\x9F\x98\x80",       // outside the basic plane
+      "\xFF",                   // never a UTF-8 byte
+      "a\x80z",                 // a lone continuation byte
+      "\xC3",                   // cut short at the end
+      "\xE0\x80\x80",           // overlong
+      "\xED\xA0\x80",           // a surrogate
+      "\xF4\x90\x80\x80",       // above U+10FFFF
+      "\xE2\x82x\xE2\x82\xAC",  // broken, then whole
+      "\xF0\x9F\x98",           // cut short inside four bytes
+      "\xC0\xAF\xC1\xBF",       // leads that never start a sequence
   };
   for (const auto& text : cases) EXPECT_EQ(written(text), libraryText(text)) << libraryText(text);
 

@@ -280,7 +280,10 @@ TEST_F(SqlServiceTest, CloseAndExitStopAStatementThatNeverEnds) {
       "FAILED: the statement was stopped: its database was closed while it ran";
   const std::string notRun = "FAILED: the statement did not run: its database was closed";
   const std::pair<std::string, std::function<void()>> ends[] = {
-      {"close", [&] { EXPECT_EQ(run("close", {{"db", kDb}}), true); }},
+      {"close",
+       [&] {
+         EXPECT_EQ(run("close", {{"db", kDb}}), true);
+       }},
       {"close of every database", [&] { EXPECT_EQ(run("close", Json::object()), true); }},
       {"exit", [&] { service->exit(); }},
   };
@@ -298,8 +301,8 @@ TEST_F(SqlServiceTest, CloseAndExitStopAStatementThatNeverEnds) {
     EXPECT_EQ(endless.get(), stopped) << how;
     const auto queuedAnswer = queued.get();
     // The write was queued behind the endless statement, or arrived after the close.
-    EXPECT_TRUE(queuedAnswer == notRun || queuedAnswer == "FAILED: database " + kDb +
-                                                              " is not loaded")
+    EXPECT_TRUE(queuedAnswer == notRun ||
+                queuedAnswer == "FAILED: database " + kDb + " is not loaded")
         << how << ": " << queuedAnswer;
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << how;
   }

@@ -22,12 +22,10 @@ const endlessCount =
   "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r";
 const endlessRows =
   "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r";
-const stoppedByClose =
-  "the statement was stopped: its database was closed while it ran";
+const stoppedByClose = "the statement was stopped: its database was closed while it ran";
 const tooLarge =
   "the result is larger than 32 MiB, more than one answer may carry; select fewer rows or columns";
-const notAuthorized =
-  /^error returned from database: \(code: 23\) not authorized \(.+\)$/;
+const notAuthorized = /^error returned from database: \(code: 23\) not authorized \(.+\)$/;
 
 let app;
 const restarted = [];
@@ -35,10 +33,7 @@ before(async () => {
   app = await launchApp();
   // The page has loaded the database and made its table: its own "load" is behind us.
   await waitUntil(
-    async () =>
-      (await select("SELECT name FROM sqlite_master")).text.includes(
-        "settings",
-      ),
+    async () => (await select("SELECT name FROM sqlite_master")).text.includes("settings"),
     {
       timeoutMs: 30000,
       what: "the page's table",
@@ -56,18 +51,13 @@ after(async () => {
   await app?.close().catch(() => {});
 });
 
-const select = (query, values = []) =>
-  app.command("plugin:sql|select", { db, query, values });
-const execute = (query, values = []) =>
-  app.command("plugin:sql|execute", { db, query, values });
+const select = (query, values = []) => app.command("plugin:sql|select", { db, query, values });
+const execute = (query, values = []) => app.command("plugin:sql|execute", { db, query, values });
 
 // The front end's statements exactly as it sends them, from its own source (plain JavaScript
 // apart from the file name).
 async function frontEndStatements() {
-  const source = await readFile(
-    join(REPO_ROOT, "frontend/store/statements.ts"),
-    "utf8",
-  );
+  const source = await readFile(join(REPO_ROOT, "frontend/store/statements.ts"), "utf8");
   return import(`data:text/javascript,${encodeURIComponent(source)}`);
 }
 
@@ -102,10 +92,7 @@ const rows = [
       const cases = [
         ["SELECT randomblob(50000000) AS b", tooLarge],
         ["SELECT printf('%.*c', 50000000, 'x') AS s", tooLarge],
-        [
-          `SELECT n, randomblob(1000000) AS b FROM (${endlessRows}) LIMIT 50`,
-          tooLarge,
-        ],
+        [`SELECT n, randomblob(1000000) AS b FROM (${endlessRows}) LIMIT 50`, tooLarge],
         [
           endlessRows,
           "the result has more than 100000 rows, more than one answer may carry; select fewer rows",
@@ -120,10 +107,7 @@ const rows = [
       });
       // A 50 MB blob once cost the host 2.1 GB; now the value itself and little more.
       const peak = await residentBytes(app.pid, "VmHWM");
-      assert.ok(
-        peak < 1024 ** 3,
-        `the host's resident memory peaked at ${peak} bytes`,
-      );
+      assert.ok(peak < 1024 ** 3, `the host's resident memory peaked at ${peak} bytes`);
     },
   },
   {
@@ -160,27 +144,16 @@ const rows = [
       const ok = (text) => ({ ok: true, text });
       assert.equal((await execute(sql.createSettingsTable)).ok, true);
       assert.equal((await execute(sql.deleteAllSettings)).ok, true);
-      assert.equal(
-        (await execute(sql.upsertPreference, ["english_font_size", "30"])).ok,
-        true,
-      );
-      assert.equal(
-        (await execute(sql.upsertPreference, ["english_font_size", "31"])).ok,
-        true,
-      );
+      assert.equal((await execute(sql.upsertPreference, ["english_font_size", "30"])).ok, true);
+      assert.equal((await execute(sql.upsertPreference, ["english_font_size", "31"])).ok, true);
       const paper = JSON.stringify({ name: "पेपर", content: 'डेमो\n"x"' });
-      assert.equal(
-        (await execute(sql.upsertPaper, ["demo_paper_hindi", paper])).ok,
-        true,
-      );
+      assert.equal((await execute(sql.upsertPaper, ["demo_paper_hindi", paper])).ok, true);
       assert.deepEqual(JSON.parse((await select(sql.selectAllSettings)).text), [
         { setting_key: "english_font_size", setting_value: "31" },
         { setting_key: "demo_paper_hindi", setting_value: paper },
       ]);
       assert.deepEqual(
-        JSON.parse(
-          (await select(sql.selectSettingValue, ["demo_paper_hindi"])).text,
-        ),
+        JSON.parse((await select(sql.selectSettingValue, ["demo_paper_hindi"])).text),
         [{ setting_value: paper }],
       );
       assert.equal((await execute(sql.deleteAllSettings)).ok, true);
@@ -205,13 +178,10 @@ const rows = [
         timeoutMs: 20000,
         what: "the first process to end",
       });
-      const second = await waitUntil(
-        () => processOf(executable, app.profile.home, first),
-        {
-          timeoutMs: 20000,
-          what: "the restarted process",
-        },
-      );
+      const second = await waitUntil(() => processOf(executable, app.profile.home, first), {
+        timeoutMs: 20000,
+        what: "the restarted process",
+      });
       restarted.push(second);
     },
   },

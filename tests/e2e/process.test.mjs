@@ -44,13 +44,10 @@ test("restart starts the same executable again with the same arguments", async (
     timeoutMs: 15000,
     what: "the first process to end",
   });
-  const second = await waitUntil(
-    () => processOf(executable, app.profile.home, first),
-    {
-      timeoutMs: 15000,
-      what: "the restarted process",
-    },
-  );
+  const second = await waitUntil(() => processOf(executable, app.profile.home, first), {
+    timeoutMs: 15000,
+    what: "the restarted process",
+  });
   restarted.push(second);
   assert.deepEqual(await commandLineOf(second), [executable, ...ARGS]);
   await windowOf(second, "Vornik Demo", 15000);

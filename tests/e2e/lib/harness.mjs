@@ -29,19 +29,8 @@ export {
   WINDOW_TITLE,
   windowOf,
 } from "./app.mjs";
-export {
-  findWindows,
-  SCREEN,
-  windowGeometry,
-  windowTitle,
-  xdotool,
-} from "./display.mjs";
-export {
-  APP_IDENTIFIER,
-  LANGUAGE,
-  makeProfile,
-  TIME_ZONE,
-} from "./environment.mjs";
+export { findWindows, SCREEN, windowGeometry, windowTitle, xdotool } from "./display.mjs";
+export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
 export {
   commandLineOf,
   hasEnded,

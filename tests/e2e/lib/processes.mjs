@@ -13,29 +13,19 @@ const deathSignal = existsSync("/usr/bin/setpriv")
 
 // Starts a program in a process group of its own (so its children can be ended with it) and
 // tracks it. Piped stdout and stderr collect as text in `entry.stdout` and `entry.stderr`.
-export function startProcess(
-  command,
-  args,
-  { env, stdio = ["ignore", "pipe", "pipe"] } = {},
-) {
+export function startProcess(command, args, { env, stdio = ["ignore", "pipe", "pipe"] } = {}) {
   const full = [...deathSignal, command, ...args];
   const child = spawn(full[0], full.slice(1), { env, stdio, detached: true });
   const entry = { child, stdout: "", stderr: "", exited: null };
   entry.exited = new Promise((resolve) => {
-    child.once("error", (error) =>
-      resolve({ code: null, signal: null, error }),
-    );
+    child.once("error", (error) => resolve({ code: null, signal: null, error }));
     child.once("exit", (code, signal) => resolve({ code, signal }));
   }).then((result) => {
     tracked.delete(entry);
     return result;
   });
-  child.stdout
-    ?.setEncoding("utf8")
-    .on("data", (text) => (entry.stdout += text));
-  child.stderr
-    ?.setEncoding("utf8")
-    .on("data", (text) => (entry.stderr += text));
+  child.stdout?.setEncoding("utf8").on("data", (text) => (entry.stdout += text));
+  child.stderr?.setEncoding("utf8").on("data", (text) => (entry.stderr += text));
   tracked.add(entry);
   return entry;
 }
@@ -82,10 +72,7 @@ for (const [signal, code] of [
 export function withTimeout(promise, ms, what = "operation") {
   let timer;
   const timeout = new Promise((_, reject) => {
-    timer = setTimeout(
-      () => reject(new Error(`${what} did not finish within ${ms} ms`)),
-      ms,
-    );
+    timer = setTimeout(() => reject(new Error(`${what} did not finish within ${ms} ms`)), ms);
   });
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
@@ -109,11 +96,8 @@ export async function waitUntil(
       last = error;
     }
     if (Date.now() >= deadline) {
-      const detail =
-        last instanceof Error ? last.message : JSON.stringify(last);
-      throw new Error(
-        `timed out after ${timeoutMs} ms waiting for ${what} (last: ${detail})`,
-      );
+      const detail = last instanceof Error ? last.message : JSON.stringify(last);
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${detail})`);
     }
     await sleep(intervalMs);
   }
@@ -142,8 +126,7 @@ export function runTool(command, args, { env, timeoutMs = 10000 } = {}) {
   });
 }
 
-const nulSeparated = async (file) =>
-  (await readFile(file, "utf8")).split("\0").slice(0, -1);
+const nulSeparated = async (file) => (await readFile(file, "utf8")).split("\0").slice(0, -1);
 
 // A running process (not a zombie) of `executable` started with HOME=`home`, other than
 // `exceptPid`, or null.
@@ -153,10 +136,7 @@ export async function processOf(executable, home, exceptPid) {
     if (!pid || pid === exceptPid) continue;
     try {
       if ((await readlink(`/proc/${pid}/exe`)) !== executable) continue;
-      if (
-        !(await nulSeparated(`/proc/${pid}/environ`)).includes(`HOME=${home}`)
-      )
-        continue;
+      if (!(await nulSeparated(`/proc/${pid}/environ`)).includes(`HOME=${home}`)) continue;
       if (await hasEnded(pid)) continue;
       return pid;
     } catch {
