@@ -88,7 +88,7 @@ const rows = [
   },
   {
     name: "answers too large to carry are errors, the host stays up and its memory bounded",
-    async run() {
+    async run(t) {
       const cases = [
         ["SELECT randomblob(50000000) AS b", tooLarge],
         ["SELECT printf('%.*c', 50000000, 'x') AS s", tooLarge],
@@ -107,6 +107,7 @@ const rows = [
       });
       // A 50 MB blob once cost the host 2.1 GB; now the value itself and little more.
       const peak = await residentBytes(app.pid, "VmHWM");
+      t.diagnostic(`peak resident memory of the host: ${Math.round(peak / 2 ** 20)} MiB`);
       assert.ok(peak < 1024 ** 3, `the host's resident memory peaked at ${peak} bytes`);
     },
   },
