@@ -125,9 +125,10 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& gi
 }
 
 Database::~Database() {
-  // A pending interrupt would also stop the checkpoint that closing runs, leaving the log
-  // behind; the engine clears it when the next statement starts.
-  if (closing_) (void)firstText(connection_.get(), "SELECT 1");
+  // A pending interrupt (from closing, or from an answer stopped at its limit) would also stop
+  // the checkpoint that closing runs, leaving the log behind; the engine clears it when the
+  // next statement starts.
+  (void)firstText(connection_.get(), "SELECT 1");
 }
 
 void Database::interrupt() {

@@ -108,8 +108,7 @@ PowerCutVfs::~PowerCutVfs() {
   sqlite3_vfs_register(real_, 1);
 }
 
-int PowerCutVfs::open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
-                      int* out) {
+int PowerCutVfs::open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out) {
   auto& self = of(vfs);
   auto* wrapper = cast(file);
   wrapper->base.pMethods = nullptr;

@@ -335,6 +335,12 @@ TEST_F(SqlServiceTest, AnAnswerTooLargeToCarryIsAnErrorAndTheServiceGoesOn) {
             "FAILED: the result has more than 100000 rows, more than one answer may carry; "
             "select fewer rows");
   EXPECT_EQ(run("select", statement(kSelectAll)), Json::array());
+  // An answer stopped at its limit leaves nothing that would keep the log from closing.
+  EXPECT_TRUE(run("select", statement("SELECT zeroblob(50000000) AS b"))
+                  .get<std::string>()
+                  .starts_with("FAILED: the result is larger"));
+  EXPECT_EQ(run("close", {{"db", kDb}}), true);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
 }
 
 TEST_F(SqlServiceTest, RefusesAttachAndDurabilityPragmasWithoutTouchingOtherFolders) {
