@@ -25,8 +25,17 @@ void Connection::close() {
     }
     wake_.notify_one();
     worker_.join();
+    std::lock_guard lock(mutex_);
     database_.reset();
   });
+}
+
+void Connection::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (database_) database_->interrupt();
+  }
+  close();
 }
 
 void Connection::work() {

@@ -26,15 +26,21 @@ class Connection {
   // Tasks must not hold a reference to their own connection (see close).
   bool post(Task& task);
 
-  // Refuses new tasks, runs the queued ones, stops the worker and closes the database.
-  // Returns once all that is done; safe to call from several threads, but not from a task.
+  // Refuses new tasks, runs the queued ones (each within the statement time limit), stops the
+  // worker and closes the database. Returns once all that is done; safe to call from several
+  // threads, but not from a task.
   void close();
+
+  // As close, but at once: the statement that runs now is stopped and rolled back, and every
+  // queued one fails without running. Quitting and the page's "close" must not wait on a
+  // statement that never ends.
+  void stop();
 
  private:
   void work();
 
+  std::mutex mutex_;  // guards the queue, and `database_` against `stop` while it closes
   std::unique_ptr<Database> database_;
-  std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   bool closing_ = false;

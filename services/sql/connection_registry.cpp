@@ -13,7 +13,7 @@ Result<void> ConnectionRegistry::load(const std::string& name) {
   auto file = databaseFile(name, folder_);
   if (!file) return file.failure();
   // Opening may wait on the disk or on a lock; other databases' commands go on meanwhile.
-  auto database = Database::open(*file);
+  auto database = Database::open(*file, limits_);
   if (!database) return database.failure();
   auto opened = std::make_shared<Connection>(std::move(database).value());
 
@@ -53,7 +53,7 @@ Result<void> ConnectionRegistry::close(const std::string& name) {
     closing = std::move(found->second);
     open_.erase(found);
   }
-  closing->close();
+  closing->stop();
   return {};
 }
 
@@ -63,7 +63,7 @@ void ConnectionRegistry::closeAll() {
     std::lock_guard lock(mutex_);
     closing.swap(open_);
   }
-  for (auto& [name, connection] : closing) connection->close();
+  for (auto& [name, connection] : closing) connection->stop();
 }
 
 void ConnectionRegistry::stop() {

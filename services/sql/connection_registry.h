@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/sql/connection.h"
+#include "services/sql/limits.h"
 #include "shell/result.h"
 
 namespace vornik::services::sql {
@@ -14,7 +15,8 @@ namespace vornik::services::sql {
 // The open databases by the name the page loaded them under ("sqlite:typingtest.db").
 class ConnectionRegistry {
  public:
-  explicit ConnectionRegistry(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ConnectionRegistry(std::filesystem::path folder, const Limits& limits)
+      : folder_(std::move(folder)), limits_(limits) {}
   ~ConnectionRegistry() { stop(); }
   ConnectionRegistry(const ConnectionRegistry&) = delete;
   ConnectionRegistry& operator=(const ConnectionRegistry&) = delete;
@@ -26,11 +28,12 @@ class ConnectionRegistry {
   // Queues `task` on the named database's worker.
   Result<void> run(const std::string& name, Connection::Task task);
 
-  // Closes the named database once its queued statements have run.
+  // Closes the named database now: its running statement is stopped, its queued ones fail.
   Result<void> close(const std::string& name);
   void closeAll();
 
-  // Closes every database and refuses further loads (the application is quitting).
+  // Closes every database as `close` does and refuses further loads (the application is
+  // quitting).
   void stop();
 
   std::size_t openCount() const;
@@ -39,6 +42,7 @@ class ConnectionRegistry {
   std::shared_ptr<Connection> find(const std::string& name) const;
 
   std::filesystem::path folder_;
+  Limits limits_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Connection>> open_;
   bool stopped_ = false;

@@ -1,10 +1,13 @@
 #include "services/sql/database.h"
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "services/sql/parameters.h"
+#include "services/sql/rows_writer.h"
 
 namespace vornik::services::sql {
 
@@ -49,42 +52,30 @@ Result<void> ensureSingleStatement(sqlite3* connection, const char* tail, const 
   return {};
 }
 
-nlohmann::ordered_json columnValue(sqlite3_stmt* statement, int column) {
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, column);
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-    }
-    case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
-      auto list = nlohmann::ordered_json::array();
-      for (int i = 0; i < sqlite3_column_bytes(statement, column); ++i) list.push_back(bytes[i]);
-      return list;
-    }
-    default:
-      return nullptr;
-  }
-}
+// How many virtual-machine steps pass between two checks of the time limit and of closing: a
+// fraction of a millisecond of work.
+constexpr int kProgressSteps = 1000;
 
-nlohmann::ordered_json readRow(sqlite3_stmt* statement) {
-  auto row = nlohmann::ordered_json::object();
-  const int columns = sqlite3_column_count(statement);
-  for (int column = 0; column < columns; ++column) {
-    const char* name = sqlite3_column_name(statement, column);
-    // A repeated column name keeps its first place and its last value, as a JSON reader would.
-    row[name ? name : ""] = columnValue(statement, column);
-  }
-  return row;
+std::string describeTime(std::chrono::milliseconds time) {
+  if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " seconds";
+  return std::to_string(time.count()) + " ms";
 }
 
 }  // namespace
 
-Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file) {
+Database::Database(ConnectionHandle connection, const Limits& limits)
+    : limits_(limits), connection_(std::move(connection)) {
+  authorizer_.install(connection_.get());
+  sqlite3_progress_handler(connection_.get(), kProgressSteps, &Database::onProgress, this);
+}
+
+Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& given,
+                                                 const Limits& limits) {
   std::error_code error;
+  // The engine reads a name that starts with "file:" as a URI with options (another VFS, shared
+  // memory, read-only...); an absolute path never does.
+  const auto file = std::filesystem::absolute(given, error);
+  if (error) return fail("failed to resolve the database path " + given.string());
   const auto folder = file.parent_path();
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -122,22 +113,82 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
   }
   // An acknowledged write reaches the disk before its answer, even across a power cut.
   if (auto sync = firstText(raw, "PRAGMA synchronous = FULL"); !sync) return sync.failure();
-  return std::unique_ptr<Database>(new Database(std::move(connection)));
+  // No writes to the schema table behind the engine's back, and no tokenizer given by address
+  // (this engine is built with the two-argument fts3_tokenizer(), which would call it).
+  int defensive = 0;
+  if (sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK ||
+      defensive != 1 ||
+      sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr) != SQLITE_OK) {
+    return fail("could not make the database connection defensive for " + file.string());
+  }
+  return std::unique_ptr<Database>(new Database(std::move(connection), limits));
+}
+
+Database::~Database() {
+  // A pending interrupt (from closing, or from an answer stopped at its limit) would also stop
+  // the checkpoint that closing runs, leaving the log behind; the engine clears it when the
+  // next statement starts.
+  (void)firstText(connection_.get(), "SELECT 1");
+}
+
+void Database::interrupt() {
+  closing_ = true;
+  sqlite3_interrupt(connection_.get());
+}
+
+int Database::onProgress(void* self) {
+  auto& database = *static_cast<Database*>(self);
+  if (!database.watching_) return 0;
+  if (database.closing_) {
+    database.stop_ = Stop::closing;
+    return 1;
+  }
+  if (std::chrono::steady_clock::now() > database.deadline_) {
+    database.stop_ = Stop::timeLimit;
+    return 1;
+  }
+  return 0;
+}
+
+Failure Database::refusedOrEngineFailure() {
+  sqlite3* connection = connection_.get();
+  if (sqlite3_extended_errcode(connection) == SQLITE_AUTH && !authorizer_.refusal().empty()) {
+    // The engine says "not authorized" or "authorization denied" depending on the step.
+    return sql::engineFailure(SQLITE_AUTH,
+                              ("not authorized (" + authorizer_.refusal() + ")").c_str());
+  }
+  return sql::engineFailure(connection);
+}
+
+Failure Database::stepFailure() {
+  // The interrupt from closing may end the statement before the progress handler sees it.
+  if (closing_ && sqlite3_errcode(connection_.get()) == SQLITE_INTERRUPT) stop_ = Stop::closing;
+  switch (stop_) {
+    case Stop::closing:
+      return fail("the statement was stopped: its database was closed while it ran");
+    case Stop::timeLimit:
+      return fail("the statement was stopped after running for " +
+                  describeTime(limits_.statementTime) + ", the limit for one statement");
+    default:
+      return refusedOrEngineFailure();
+  }
 }
 
 template <class OnRow>
 Result<void> Database::run(std::string_view query, const nlohmann::json& values, OnRow&& onRow) {
   sqlite3* connection = connection_.get();
+  if (closing_) return fail("the statement did not run: its database was closed");
   if (query.find('\0') != std::string_view::npos) {
     return fail("the query contains a NUL character");
   }
   if (query.size() > static_cast<std::size_t>(INT_MAX)) return fail("the query is too long");
 
+  authorizer_.clearRefusal();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(connection, query.data(), static_cast<int>(query.size()), &raw, &tail) !=
       SQLITE_OK) {
-    return engineFailure(connection);
+    return refusedOrEngineFailure();
   }
   StatementHandle statement(raw);
   if (auto single = ensureSingleStatement(connection, tail, query.data() + query.size()); !single) {
@@ -147,9 +198,21 @@ Result<void> Database::run(std::string_view query, const nlohmann::json& values,
   if (auto bound = bindValues(statement.get(), values); !bound) return bound;
 
   Result<void> outcome;
+  stop_ = Stop::none;
+  deadline_ = std::chrono::steady_clock::now() + limits_.statementTime;
+  watching_ = true;
   int stepped = SQLITE_ROW;
-  while ((stepped = sqlite3_step(statement.get())) == SQLITE_ROW) onRow(statement.get());
-  if (stepped != SQLITE_DONE) outcome = engineFailure(connection);
+  while ((stepped = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    if (!outcome) continue;  // past a limit: the interrupt below ends the statement
+    outcome = onRow(statement.get());
+    if (!outcome) {
+      // Interrupting (rather than just stopping) rolls back whatever the statement changed.
+      stop_ = Stop::answerLimit;
+      sqlite3_interrupt(connection);
+    }
+  }
+  watching_ = false;
+  if (stepped != SQLITE_DONE && outcome) outcome = stepFailure();
   statement.reset();
 
   // Each command commits by itself: a transaction left open (BEGIN, SAVEPOINT) would make
@@ -166,7 +229,9 @@ Result<void> Database::run(std::string_view query, const nlohmann::json& values,
 Result<Written> Database::execute(std::string_view query, const nlohmann::json& values) {
   sqlite3* connection = connection_.get();
   const auto changesBefore = sqlite3_total_changes64(connection);
-  if (auto ran = run(query, values, [](sqlite3_stmt*) {}); !ran) return ran.failure();
+  if (auto ran = run(query, values, [](sqlite3_stmt*) { return Result<void>(); }); !ran) {
+    return ran.failure();
+  }
   Written written;
   // sqlite3_changes64 keeps the count of the last INSERT/UPDATE/DELETE, so a statement that
   // changed nothing (CREATE TABLE) must not report it again.
@@ -177,13 +242,14 @@ Result<Written> Database::execute(std::string_view query, const nlohmann::json& 
   return written;
 }
 
-Result<Rows> Database::select(std::string_view query, const nlohmann::json& values) {
-  auto rows = Rows::array();
-  if (auto ran = run(query, values, [&rows](sqlite3_stmt* s) { rows.push_back(readRow(s)); });
-      !ran) {
-    return ran.failure();
-  }
-  return rows;
+Result<std::string> Database::select(std::string_view query, const nlohmann::json& values) {
+  std::optional<RowsWriter> rows;
+  auto ran = run(query, values, [&](sqlite3_stmt* statement) {
+    if (!rows) rows.emplace(statement, limits_);
+    return rows->add(statement);
+  });
+  if (!ran) return ran.failure();
+  return rows ? std::move(*rows).finish() : std::string("[]");
 }
 
 }  // namespace vornik::services::sql

@@ -1,8 +1,12 @@
 #include "services/sql/database.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "services/sql/database_name.h"
@@ -49,12 +53,28 @@ class DatabaseTest : public ::testing::Test {
   json selectOne(const std::string& query, const json& values) {
     auto rows = database->select(query, values);
     if (!rows) return "FAILED: " + rows.error();
-    return json(*rows);
+    return json::parse(*rows);
   }
 
   TemporaryFolder folder;
   std::unique_ptr<Database> database;
 };
+
+// A statement that never ends, and one that never ends while it writes.
+const std::string kEndless =
+    "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r";
+const std::string kEndlessWrite =
+    "INSERT INTO t WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+    "SELECT n FROM r";
+// Rows without end, as fast as the engine makes them.
+const std::string kEndlessRows =
+    "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r";
+
+std::unique_ptr<Database> openWith(const std::filesystem::path& file, const Limits& limits) {
+  auto opened = Database::open(file, limits);
+  EXPECT_TRUE(opened) << opened.error();
+  return opened ? std::move(opened).value() : nullptr;
+}
 
 TEST(DatabaseOpen, CreatesFolderAndFileInWalModeWithForeignKeys) {
   TemporaryFolder folder;
@@ -65,7 +85,7 @@ TEST(DatabaseOpen, CreatesFolderAndFileInWalModeWithForeignKeys) {
   EXPECT_EQ(readText(file, "PRAGMA journal_mode"), "wal");
   auto foreignKeys = (*opened)->select("PRAGMA foreign_keys", json::array());
   ASSERT_TRUE(foreignKeys) << foreignKeys.error();
-  EXPECT_EQ(json(*foreignKeys), json::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(*foreignKeys, R"([{"foreign_keys":1}])");
 }
 
 TEST(DatabaseOpen, RefusesAFileThatIsNotADatabase) {
@@ -164,11 +184,10 @@ TEST_F(DatabaseTest, RowsKeepColumnOrderAndEngineOrder) {
   auto rows =
       database->select("SELECT b, a, NULL AS z, 1.5 AS m FROM t ORDER BY b DESC", json::array());
   ASSERT_TRUE(rows) << rows.error();
-  EXPECT_EQ(rows->dump(),
-            R"([{"b":"4","a":"3","z":null,"m":1.5},{"b":"2","a":"1","z":null,"m":1.5}])");
+  EXPECT_EQ(*rows, R"([{"b":"4","a":"3","z":null,"m":1.5},{"b":"2","a":"1","z":null,"m":1.5}])");
   auto blob = database->select("SELECT x'00ff10' AS bytes", json::array());
   ASSERT_TRUE(blob) << blob.error();
-  EXPECT_EQ(blob->dump(), R"([{"bytes":[0,255,16]}])");
+  EXPECT_EQ(*blob, R"([{"bytes":[0,255,16]}])");
 }
 
 TEST_F(DatabaseTest, ExecuteAnswersRowsChangedByThisStatementAndLastRowId) {
@@ -223,6 +242,198 @@ TEST_F(DatabaseTest, RefusesAQueryWithANulCharacter) {
   auto written = database->execute(std::string("SELECT 1;\0DROP TABLE x", 22), json::array());
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "the query contains a NUL character");
+}
+
+TEST(DatabaseLimits, AStatementThatOutrunsTheTimeLimitStopsAndChangesNothing) {
+  TemporaryFolder folder;
+  Limits limits;
+  limits.statementTime = std::chrono::milliseconds(200);
+  auto database = openWith(folder.path() / "test.db", limits);
+  ASSERT_TRUE(database->execute("CREATE TABLE t (n INTEGER)", json::array()));
+  const std::string stopped =
+      "the statement was stopped after running for 200 ms, the limit for one statement";
+  auto read = database->select(kEndless, json::array());
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), stopped);
+  auto write = database->execute(kEndlessWrite, json::array());
+  ASSERT_FALSE(write);
+  EXPECT_EQ(write.error(), stopped);
+  // The connection goes on, and the stopped write left nothing behind.
+  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(), R"([{"n":0}])");
+}
+
+TEST(DatabaseLimits, InterruptStopsTheRunningStatementAndRefusesLaterOnes) {
+  TemporaryFolder folder;
+  auto database = openWith(folder.path() / "test.db", {});
+  ASSERT_TRUE(database->execute("CREATE TABLE t (n INTEGER)", json::array()));
+  for (const auto& query : {kEndless, kEndlessWrite}) {
+    auto fresh = openWith(folder.path() / "test.db", {});
+    auto running =
+        std::async(std::launch::async, [&] { return fresh->execute(query, json::array()); });
+    // Whenever the interrupt lands, before or while the statement runs, it ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fresh->interrupt();
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready) << query;
+    const auto ended = running.get();
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), "the statement was stopped: its database was closed while it ran");
+    auto later = fresh->execute("INSERT INTO t VALUES (1)", json::array());
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error(), "the statement did not run: its database was closed");
+  }
+  EXPECT_EQ(readText(folder.path() / "test.db", "SELECT count(*) FROM t"), "0");
+}
+
+TEST(DatabaseLimits, AnswersPastTheRowOrByteLimitFailWithoutChangingAnything) {
+  TemporaryFolder folder;
+  Limits limits;
+  limits.answerRows = 100;
+  limits.answerBytes = 4096;
+  auto database = openWith(folder.path() / "test.db", limits);
+  ASSERT_TRUE(database->execute("CREATE TABLE t (n INTEGER)", json::array()));
+  const std::string tooManyRows =
+      "the result has more than 100 rows, more than one answer may carry; select fewer rows";
+  const std::string tooLarge =
+      "the result is larger than 4096 bytes, more than one answer may carry; select fewer rows "
+      "or columns";
+  struct Case {
+    std::string query;
+    std::string expected;  // empty: the rows come back
+  };
+  const Case cases[] = {
+      {"SELECT n FROM (" + kEndlessRows + ") LIMIT 100", ""},
+      {kEndlessRows, tooManyRows},
+      {"SELECT n FROM (" + kEndlessRows + ") LIMIT 101", tooManyRows},
+      {"SELECT zeroblob(1500) AS b", ""},          // "0," for each byte
+      {"SELECT randomblob(1500) AS b", tooLarge},  // up to "255," for each
+      {"SELECT zeroblob(2100) AS b", tooLarge},
+      {"SELECT printf('%.*c', 4090, 'x') AS s", tooLarge},
+      {"SELECT printf('%.*c', 4000, 'x') AS s", ""},
+      {"SELECT printf('%.*c', 1000, char(1)) AS s", tooLarge},  // six bytes each as JSON
+      {"SELECT printf('%.*c', 60, 'x') AS s FROM (" + kEndlessRows + ")", tooLarge},
+      // Every row is written before the first comes back; stopping the answer undoes them.
+      {"INSERT INTO t SELECT n FROM (" + kEndlessRows + ") LIMIT 500 RETURNING n", tooManyRows},
+  };
+  for (const auto& [query, expected] : cases) {
+    auto rows = database->select(query, json::array());
+    if (expected.empty()) {
+      ASSERT_TRUE(rows) << query << ": " << rows.error();
+      EXPECT_LE(rows->size(), limits.answerBytes);
+    } else {
+      ASSERT_FALSE(rows) << query;
+      EXPECT_EQ(rows.error(), expected) << query;
+    }
+  }
+  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(), R"([{"n":0}])");
+}
+
+TEST(DatabaseLimits, AFiftyMegabyteValueIsRefusedWithTheDefaultLimits) {
+  TemporaryFolder folder;
+  auto database = openWith(folder.path() / "test.db", {});
+  for (const std::string query :
+       {"SELECT zeroblob(50000000) AS b", "SELECT printf('%.*c', 50000000, 'x') AS s"}) {
+    auto rows = database->select(query, json::array());
+    ASSERT_FALSE(rows) << query;
+    EXPECT_EQ(rows.error(),
+              "the result is larger than 32 MiB, more than one answer may carry; select fewer "
+              "rows or columns");
+  }
+}
+
+TEST_F(DatabaseTest, RefusesStatementsThatReachOtherFilesOrChangeTheConnection) {
+  ASSERT_TRUE(database->execute("CREATE TABLE t (v TEXT)", json::array()));
+  const auto outside = folder.path() / "outside";
+  std::filesystem::create_directory(outside);
+  const auto elsewhere = (outside / "elsewhere.db").string();
+  const std::string files =
+      "ATTACH and VACUUM INTO are refused: the database cannot reach "
+      "another file";
+  const auto settings = [](const std::string& pragma) {
+    return "PRAGMA " + pragma +
+           " is refused: the connection's settings are fixed by the "
+           "application";
+  };
+  struct Case {
+    std::string query;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"ATTACH DATABASE '" + elsewhere + "' AS other", files},
+      {"ATTACH 'file:" + elsewhere + "?mode=rwc' AS other", files},
+      {"ATTACH ':memory:' AS other", files},
+      {"DETACH DATABASE other", "DETACH is refused: the database cannot reach another file"},
+      {"VACUUM INTO '" + elsewhere + "'", files},
+      {"PRAGMA synchronous = OFF", settings("synchronous with a value")},
+      {"PRAGMA main.synchronous(0)", settings("synchronous with a value")},
+      {"pragma JOURNAL_MODE = delete", settings("JOURNAL_MODE with a value")},
+      {"PRAGMA journal_mode = MEMORY", settings("journal_mode with a value")},
+      {"PRAGMA foreign_keys = OFF", settings("foreign_keys with a value")},
+      {"PRAGMA cache_size = -2000000", settings("cache_size with a value")},
+      {"PRAGMA mmap_size = 1073741824", settings("mmap_size with a value")},
+      {"PRAGMA mmap_size", settings("mmap_size")},
+      {"PRAGMA temp_store = MEMORY", settings("temp_store with a value")},
+      {"PRAGMA hard_heap_limit = 1", settings("hard_heap_limit with a value")},
+      {"PRAGMA temp_store_directory = '" + outside.string() + "'",
+       settings("temp_store_directory with a value")},
+      {"PRAGMA writable_schema = ON", settings("writable_schema with a value")},
+      {"PRAGMA wal_autocheckpoint = 0", settings("wal_autocheckpoint with a value")},
+  };
+  for (const auto& [query, reason] : cases) {
+    auto refused = database->execute(query, json::array());
+    ASSERT_FALSE(refused) << query;
+    EXPECT_EQ(refused.error(),
+              "error returned from database: (code: 23) not authorized (" + reason + ")")
+        << query;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  // The durability setting is what the application set.
+  EXPECT_EQ(selectOne("PRAGMA synchronous", json::array()), json::parse(R"([{"synchronous":2}])"));
+  EXPECT_EQ(selectOne("PRAGMA foreign_keys", json::array()),
+            json::parse(R"([{"foreign_keys":1}])"));
+}
+
+TEST_F(DatabaseTest, KeepsTheReadOnlyPragmasAndThePlainVacuum) {
+  ASSERT_TRUE(database->execute("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)", json::array()));
+  struct Case {
+    std::string query;
+    json expected;
+  };
+  const Case cases[] = {
+      {"PRAGMA journal_mode", json::parse(R"([{"journal_mode":"wal"}])")},
+      {"PRAGMA user_version", json::parse(R"([{"user_version":0}])")},
+      {"PRAGMA table_info(t)",
+       json::parse(R"([{"cid":0,"name":"k","type":"TEXT","notnull":0,"dflt_value":null,"pk":1},
+                       {"cid":1,"name":"v","type":"TEXT","notnull":0,"dflt_value":null,"pk":0}])")},
+      {"SELECT name FROM pragma_table_info('t') ORDER BY cid",
+       json::parse(R"([{"name":"k"},{"name":"v"}])")},
+      {"PRAGMA quick_check", json::parse(R"([{"quick_check":"ok"}])")},
+      {"VACUUM", json::array()},
+  };
+  for (const auto& [query, expected] : cases) {
+    EXPECT_EQ(selectOne(query, json::array()), expected) << query;
+  }
+}
+
+TEST_F(DatabaseTest, NoTokenizerIsTakenByAddress) {
+  auto refused =
+      database->select("SELECT fts3_tokenizer('simple', x'4141414141414141')", json::array());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "error returned from database: (code: 1) fts3tokenize disabled");
+}
+
+TEST(DatabaseOpen, ANameThatLooksLikeAUriIsAPlainFile) {
+  TemporaryFolder folder;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  // As a URI this would be a database in memory, gone with its connection.
+  const std::string name = "file:settings.db?mode=memory";
+  {
+    auto database = openWith(name, {});
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(database->execute("CREATE TABLE t (v TEXT)", json::array()));
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / name));
 }
 
 }  // namespace

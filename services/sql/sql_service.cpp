@@ -31,7 +31,8 @@ Result<std::string> textArgument(const Json& args, const char* key, const char* 
   return fail(std::string("invalid arguments of sql ") + command + ": " + key + " must be a text");
 }
 
-Result<Statement> statementArguments(const Json& args, const char* command) {
+// Takes the values out of `args` rather than copying them: they may be large or deep.
+Result<Statement> statementArguments(Json& args, const char* command) {
   auto db = textArgument(args, "db", command);
   if (!db) return db.failure();
   auto query = textArgument(args, "query", command);
@@ -41,7 +42,7 @@ Result<Statement> statementArguments(const Json& args, const char* command) {
     if (!found->is_array()) {
       return fail(std::string("invalid arguments of sql ") + command + ": values must be a list");
     }
-    values = *found;
+    values = std::move(*found);
   }
   return Statement{std::move(db).value(), std::move(query).value(), std::move(values)};
 }
@@ -61,13 +62,6 @@ Result<std::vector<std::string>> preloadList(const Json& settings) {
   return names;
 }
 
-// The shell's Json keeps object keys sorted, so rows reach the page with their columns in
-// name order; the row objects themselves are built in column order.
-// Written out here, since the shell's JSON would sort the columns by name.
-CommandAnswer rowsAnswer(const Rows& rows) {
-  return shell::JsonText{rows.dump(-1, ' ', false, Rows::error_handler_t::replace)};
-}
-
 // Replies exactly once with what `work` gives, or with the text of anything it throws.
 template <class Work>
 void answer(const shell::Reply& reply, Work&& work) {
@@ -83,7 +77,7 @@ void answer(const shell::Reply& reply, Work&& work) {
 
 class SqlService final : public shell::HostService {
  public:
-  SqlService() : HostService("sql") {}
+  explicit SqlService(const Limits& limits) : HostService("sql"), limits_(limits) {}
 
   Result<void> setup(const Json& settings, shell::ServiceHost& host) override {
     setHost(host);
@@ -92,7 +86,7 @@ class SqlService final : public shell::HostService {
     }
     auto preload = preloadList(settings);
     if (!preload) return preload.failure();
-    registry_ = std::make_shared<ConnectionRegistry>(host.configDir());
+    registry_ = std::make_shared<ConnectionRegistry>(host.configDir(), limits_);
     for (const auto& name : *preload) {
       if (auto loaded = registry_->load(name); !loaded) return loaded;
     }
@@ -118,7 +112,7 @@ class SqlService final : public shell::HostService {
 
     addCommand("execute", [registry](shell::CommandRequest request, shell::Reply reply) {
       runStatement(
-          *registry, request.args, "execute", std::move(reply),
+          *registry, std::move(request.args), "execute", std::move(reply),
           [](Database& database, const Statement& statement) -> CommandOutcome {
             auto written = database.execute(statement.query, statement.values);
             if (!written) return written.failure();
@@ -127,11 +121,12 @@ class SqlService final : public shell::HostService {
     });
 
     addCommand("select", [registry](shell::CommandRequest request, shell::Reply reply) {
-      runStatement(*registry, request.args, "select", std::move(reply),
+      // The rows come as JSON text in column order (the shell's Json would sort the keys).
+      runStatement(*registry, std::move(request.args), "select", std::move(reply),
                    [](Database& database, const Statement& statement) -> CommandOutcome {
                      auto rows = database.select(statement.query, statement.values);
                      if (!rows) return rows.failure();
-                     return rowsAnswer(*rows);
+                     return CommandAnswer(shell::JsonText{std::move(rows).value()});
                    });
     });
 
@@ -152,7 +147,7 @@ class SqlService final : public shell::HostService {
 
   // Parses a statement command and runs it on its database's worker, which replies.
   template <class Run>
-  static void runStatement(ConnectionRegistry& registry, const Json& args, const char* command,
+  static void runStatement(ConnectionRegistry& registry, Json args, const char* command,
                            shell::Reply reply, Run run) {
     auto statement = statementArguments(args, command);
     if (!statement) {
@@ -167,11 +162,14 @@ class SqlService final : public shell::HostService {
     if (auto queued = registry.run(db, std::move(task)); !queued) reply(queued.failure());
   }
 
+  Limits limits_;
   std::shared_ptr<ConnectionRegistry> registry_;
 };
 
 }  // namespace
 
-std::unique_ptr<shell::HostService> makeSqlService() { return std::make_unique<SqlService>(); }
+std::unique_ptr<shell::HostService> makeSqlService(const Limits& limits) {
+  return std::make_unique<SqlService>(limits);
+}
 
 }  // namespace vornik::services::sql

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/sql/limits.h"
 #include "shell/host_service.h"
 
 namespace vornik::services::sql {
@@ -12,6 +13,7 @@ namespace vornik::services::sql {
 //   "select"  {db, query, values?} -> [{column: value, ...}, ...]
 //   "close"   {db?}                -> true (without db: every open database)
 // Settings: {"preload": [db, ...]}, opened during setup on the calling thread.
-std::unique_ptr<shell::HostService> makeSqlService();
+// Statements and answers stay within `limits`; "close" and quitting stop a running statement.
+std::unique_ptr<shell::HostService> makeSqlService(const Limits& limits = {});
 
 }  // namespace vornik::services::sql

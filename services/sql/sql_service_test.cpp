@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -259,6 +261,102 @@ TEST_F(SqlServiceTest, ExitClosesEveryDatabaseAndLaterCommandsFailCleanly) {
   EXPECT_EQ(readText(file, "SELECT setting_value FROM settings"), "kept");
   EXPECT_EQ(run("select", statement(kSelectAll)), "FAILED: database " + kDb + " is not loaded");
   EXPECT_EQ(run("load", {{"db", kDb}}), "FAILED: the database service has stopped");
+}
+
+// Starts a statement that never ends and waits until the engine runs it (a second statement
+// queued behind it then waits too).
+std::future<Json> startEndlessSelect(const shell::HostService& service) {
+  auto running = std::async(std::launch::async, [&service] {
+    return answerOf(call(service, "select",
+                         statement("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM "
+                                   "r) SELECT count(*) FROM r")));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return running;
+}
+
+TEST_F(SqlServiceTest, CloseAndExitStopAStatementThatNeverEnds) {
+  const std::string stopped =
+      "FAILED: the statement was stopped: its database was closed while it ran";
+  const std::string notRun = "FAILED: the statement did not run: its database was closed";
+  const std::pair<std::string, std::function<void()>> ends[] = {
+      {"close",
+       [&] {
+         EXPECT_EQ(run("close", {{"db", kDb}}), true);
+       }},
+      {"close of every database", [&] { EXPECT_EQ(run("close", Json::object()), true); }},
+      {"exit", [&] { service->exit(); }},
+  };
+  for (const auto& [how, end] : ends) {
+    ASSERT_EQ(run("load", {{"db", kDb}}), kDb);  // exit comes last: no load after it
+    auto endless = startEndlessSelect(*service);
+    auto queued = std::async(std::launch::async, [&] {
+      return run("execute", statement(kPreferenceUpsert, {"organization_name", "queued"}));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    end();
+    // Generous: "ends at all" is what counts; without the stop these would wait for ever.
+    ASSERT_EQ(endless.wait_for(std::chrono::seconds(60)), std::future_status::ready) << how;
+    ASSERT_EQ(queued.wait_for(std::chrono::seconds(60)), std::future_status::ready) << how;
+    EXPECT_EQ(endless.get(), stopped) << how;
+    const auto queuedAnswer = queued.get();
+    // The write was queued behind the endless statement, or arrived after the close.
+    EXPECT_TRUE(queuedAnswer == notRun ||
+                queuedAnswer == "FAILED: database " + kDb + " is not loaded")
+        << how << ": " << queuedAnswer;
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << how;
+  }
+  EXPECT_EQ(readText(file, "SELECT count(*) FROM settings"), "0");
+}
+
+TEST(SqlServiceLimits, LaterCommandsWaitOnlyForTheStatementTimeLimit) {
+  TemporaryFolder folder;
+  TestServiceHost host(folder.path());
+  Limits limits;
+  limits.statementTime = std::chrono::milliseconds(300);
+  auto service = makeSqlService(limits);
+  ASSERT_TRUE(service->setup(preload(kDb), host));
+  auto endless = startEndlessSelect(*service);
+  // Queued behind the endless statement, it runs once that one has been stopped.
+  EXPECT_EQ(answerOf(call(*service, "select", statement("SELECT 1 AS one"))),
+            Json::parse(R"([{"one":1}])"));
+  EXPECT_EQ(endless.get(),
+            "FAILED: the statement was stopped after running for 300 ms, the limit for one "
+            "statement");
+  service->exit();
+}
+
+TEST_F(SqlServiceTest, AnAnswerTooLargeToCarryIsAnErrorAndTheServiceGoesOn) {
+  EXPECT_EQ(run("select", statement("SELECT randomblob(50000000) AS b")),
+            "FAILED: the result is larger than 32 MiB, more than one answer may carry; select "
+            "fewer rows or columns");
+  EXPECT_EQ(run("select", statement("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                    "FROM r) SELECT n FROM r")),
+            "FAILED: the result has more than 100000 rows, more than one answer may carry; "
+            "select fewer rows");
+  EXPECT_EQ(run("select", statement(kSelectAll)), Json::array());
+  // An answer stopped at its limit leaves nothing that would keep the log from closing.
+  EXPECT_TRUE(run("select", statement("SELECT zeroblob(50000000) AS b"))
+                  .get<std::string>()
+                  .starts_with("FAILED: the result is larger"));
+  EXPECT_EQ(run("close", {{"db", kDb}}), true);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+}
+
+TEST_F(SqlServiceTest, RefusesAttachAndDurabilityPragmasWithoutTouchingOtherFolders) {
+  const auto outside = folder.path() / "elsewhere.db";
+  const std::vector<std::string> queries = {"ATTACH DATABASE '" + outside.string() + "' AS other",
+                                            "VACUUM INTO '" + outside.string() + "'",
+                                            "PRAGMA synchronous = OFF"};
+  for (const auto& query : queries) {
+    const auto answer = run("execute", statement(query));
+    ASSERT_TRUE(answer.is_string()) << query;
+    EXPECT_TRUE(answer.get<std::string>().starts_with(
+        "FAILED: error returned from database: (code: 23) not authorized ("))
+        << answer;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_EQ(readText(file, "PRAGMA journal_mode"), "wal");
 }
 
 }  // namespace

@@ -4,10 +4,10 @@ import assert from "node:assert/strict";
 import { realpath } from "node:fs/promises";
 import { after, before, test } from "node:test";
 import {
+  commandLineOf,
   executablePath,
   hasEnded,
   launchApp,
-  nulSeparated,
   processOf,
   waitUntil,
   windowOf,
@@ -35,17 +35,20 @@ after(async () => {
 test("restart starts the same executable again with the same arguments", async () => {
   const executable = await realpath(executablePath());
   const first = app.pid;
-  assert.deepEqual((await nulSeparated(`/proc/${first}/cmdline`)).slice(1), ARGS);
+  assert.deepEqual((await commandLineOf(first)).slice(1), ARGS);
 
   // Sent a moment after this script has answered the driver: the process ends right after.
   await app.startCommand("plugin:process|restart", {}, { delayMs: 200 });
 
-  await waitUntil(() => hasEnded(first), { timeoutMs: 15000, what: "the first process to end" });
+  await waitUntil(() => hasEnded(first), {
+    timeoutMs: 15000,
+    what: "the first process to end",
+  });
   const second = await waitUntil(() => processOf(executable, app.profile.home, first), {
     timeoutMs: 15000,
     what: "the restarted process",
   });
   restarted.push(second);
-  assert.deepEqual(await nulSeparated(`/proc/${second}/cmdline`), [executable, ...ARGS]);
+  assert.deepEqual(await commandLineOf(second), [executable, ...ARGS]);
   await windowOf(second, "Vornik Demo", 15000);
 });

@@ -38,7 +38,15 @@ export {
   xdotool,
 } from "./display.mjs";
 export { APP_IDENTIFIER, LANGUAGE, makeProfile, TIME_ZONE } from "./environment.mjs";
-export { hasEnded, nulSeparated, processOf, sleep, waitUntil } from "./processes.mjs";
+export {
+  commandLineOf,
+  hasEnded,
+  nulSeparated,
+  processOf,
+  residentBytes,
+  sleep,
+  waitUntil,
+} from "./processes.mjs";
 export { choosePath, dialogWindow, keepNameIn, keys, SAVE_ARGS, typePath } from "./save_dialog.mjs";
 export { finishTypedTest, waitForText } from "./screens.mjs";
 export { sqliteRows } from "./sqlite.mjs";

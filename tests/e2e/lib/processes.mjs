@@ -147,6 +147,9 @@ export async function processOf(executable, home, exceptPid) {
   return null;
 }
 
+// The arguments a process was started with, program first.
+export const commandLineOf = (pid) => nulSeparated(`/proc/${pid}/cmdline`);
+
 // Whether a process is gone or a zombie.
 export async function hasEnded(pid) {
   try {
@@ -155,4 +158,12 @@ export async function hasEnded(pid) {
   } catch {
     return true;
   }
+}
+
+// A process's resident memory in bytes: now ("VmRSS") or at its peak so far ("VmHWM").
+export async function residentBytes(pid, field = "VmRSS") {
+  const status = await readFile(`/proc/${pid}/status`, "utf8");
+  const kib = new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(status);
+  if (!kib) throw new Error(`no ${field} for process ${pid}`);
+  return Number(kib[1]) * 1024;
 }
