@@ -135,7 +135,7 @@ class UpdaterService final : public shell::HostService {
     addCommand("check",
                [this](CommandRequest request, Reply reply) { reply(check(request.args)); });
     addCommand("download", [this](CommandRequest request, Reply reply) {
-      auto record = download(request.args);
+      auto record = download(request);
       if (!record) {
         reply(record.failure());
         return;
@@ -153,7 +153,7 @@ class UpdaterService final : public shell::HostService {
       }
     });
     addCommand("download_and_install", [this](CommandRequest request, Reply reply) {
-      auto record = download(request.args);
+      auto record = download(request);
       if (!record) return reply(record.failure());
       // On success the process ends and the command never answers.
       if (auto started = install(*(*record)->verified, request.args); !started) {
@@ -260,11 +260,12 @@ class UpdaterService final : public shell::HostService {
   }
 
   // Downloads the record's file with progress events, verifies its signature and keeps it.
-  Result<std::shared_ptr<UpdateRecord>> download(const Json& args) {
+  Result<std::shared_ptr<UpdateRecord>> download(const CommandRequest& request) {
+    const Json& args = request.args;
     if (!args.is_object() || !args.contains("onEvent") || !args["onEvent"].is_string()) {
       return fail("invalid arguments: onEvent must be a channel");
     }
-    auto channel = host()->channel(args["onEvent"].get<std::string>());
+    auto channel = host()->channel(request, args["onEvent"].get<std::string>());
     if (!channel) return channel.failure();
     auto downloaded = downloadWithEvents(args, *channel);
     channel->end();

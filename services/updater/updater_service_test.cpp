@@ -21,10 +21,11 @@ class Host final : public shell::ServiceHost {
  public:
   void postToMain(std::function<void()> task) override { task(); }
   void runInBackground(std::function<void()> task) override { task(); }
-  Result<shell::ChannelSender> channel(std::string_view argument) override {
+  Result<shell::ChannelSender> channel(const shell::CommandRequest& request,
+                                       std::string_view argument) override {
     auto id = shell::parseChannelArgument(argument);
     if (!id) return id.failure();
-    return shell::ChannelSender(hub, *id);
+    return hub->open(request.page, *id);
   }
   void requestExit(int code, std::function<void()>) override { exitCode = code; }
   const std::filesystem::path& configDir() const override { return folder; }
@@ -32,7 +33,7 @@ class Host final : public shell::ServiceHost {
   void* nativeWindow(std::string_view) const override { return nullptr; }
 
   std::shared_ptr<shell::ChannelHub> hub =
-      std::make_shared<shell::ChannelHub>([](std::uint32_t) {});
+      std::make_shared<shell::ChannelHub>([](shell::PageLoad, std::uint32_t) {});
   std::optional<int> exitCode;
   std::filesystem::path folder = "/nonexistent";
   std::vector<std::string> arguments = {"vornik-demo"};
@@ -122,7 +123,7 @@ TEST_F(UpdaterServiceTest, ArgumentErrors) {
     }
   }
   // A failed download still ends its channel, so the page releases it.
-  const auto messages = host.hub->take(7);
+  const auto messages = host.hub->take(host.hub->currentPage(), 7);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().value("end", false), true);
   EXPECT_TRUE(started.empty());
