@@ -1,11 +1,12 @@
 # make run   builds and starts Vornik Demo (installing what is missing)
 # make test  builds everything with warnings as errors and runs every test
 # make package builds the Debian package of the Release build (build/release/vornik-demo_*.deb)
+# make unit / make vitest / make e2e run one of the three test suites of the test build
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test format-check format package
+.PHONY: run test deps build-release build-test format-check format package unit vitest e2e
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,7 +37,20 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 	@cd frontend && npx prettier --config .prettierrc.json --write --log-level warn $(PRETTIER_PATHS)
 
+RUN_UNIT := ctest --test-dir $(TEST_DIR) --output-on-failure -j$(JOBS)
+RUN_VITEST := cd frontend && npx vitest run
+RUN_E2E := VORNIK_EXE=$(TEST_DIR)/vornik-demo node --test --test-concurrency=1 tests/e2e/
+
+unit: build-test
+	$(RUN_UNIT)
+
+vitest: build-test
+	$(RUN_VITEST)
+
+e2e: build-test
+	$(RUN_E2E)
+
 test: build-test format-check
-	ctest --test-dir $(TEST_DIR) --output-on-failure -j$(JOBS)
-	cd frontend && npx vitest run
-	VORNIK_EXE=$(TEST_DIR)/vornik-demo node --test --test-concurrency=1 tests/e2e/
+	$(RUN_UNIT)
+	$(RUN_VITEST)
+	$(RUN_E2E)
