@@ -280,14 +280,13 @@ test("the download reports its pieces in order; a bad signature then fails and s
   assert.ok(!(await hasEnded(app.pid)), "the application keeps running");
 });
 
-test("a good signature starts the installer with its arguments, the app exits 0 and starts again", async () => {
+test("from the settings screen, a good signature starts the installer, the app exits 0 and starts again", async () => {
   serveRelease(release(await sign(packageBytes(), "timestamp:1\tfile:update.deb\tversion:0.3.0")));
-  const { rid } = JSON.parse((await check()).text);
-  await app.startCommand(
-    "plugin:updater|download_and_install",
-    { onEvent: "__CHANNEL__:902", rid },
-    { delayMs: 100 },
-  );
+  // The whole road through the page: the settings screen's check, then its update dialog, which
+  // starts the installation as it opens.
+  await app.navigate("/settings");
+  await (await app.waitForText("button", "Check for updates")).click();
+  await (await app.waitForText("button", "Update now", 20000)).click();
   const argsFile = join(folder, "installer-args");
   await waitUntil(() => existsSync(argsFile), { timeoutMs: 20000, what: "the stand-in installer" });
   const installerArgs = (await readFile(argsFile, "utf8")).split("\0").slice(0, -1);
