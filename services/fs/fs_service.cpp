@@ -119,7 +119,10 @@ class FsService final : public shell::HostService {
     if (const auto rid = header(request, "rid")) {
       id = parseHandleId(*rid);
     } else if (request.args.is_object() && request.args.contains("rid")) {
-      id = parseHandleId(request.args["rid"].dump());
+      // Only a number names a handle; anything else is refused without being written out.
+      const auto& handle = request.args["rid"];
+      id = handle.is_number_unsigned() ? parseHandleId(std::to_string(handle.get<std::uint64_t>()))
+                                       : Result<std::uint32_t>(fail("invalid file handle"));
     }
     if (!id) return id.failure();
     const auto file = handles_.find(*id);

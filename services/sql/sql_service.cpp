@@ -31,7 +31,8 @@ Result<std::string> textArgument(const Json& args, const char* key, const char* 
   return fail(std::string("invalid arguments of sql ") + command + ": " + key + " must be a text");
 }
 
-Result<Statement> statementArguments(const Json& args, const char* command) {
+// Takes the values out of `args` instead of copying them.
+Result<Statement> statementArguments(Json& args, const char* command) {
   auto db = textArgument(args, "db", command);
   if (!db) return db.failure();
   auto query = textArgument(args, "query", command);
@@ -41,7 +42,7 @@ Result<Statement> statementArguments(const Json& args, const char* command) {
     if (!found->is_array()) {
       return fail(std::string("invalid arguments of sql ") + command + ": values must be a list");
     }
-    values = *found;
+    values = std::move(*found);
   }
   return Statement{std::move(db).value(), std::move(query).value(), std::move(values)};
 }
@@ -152,7 +153,7 @@ class SqlService final : public shell::HostService {
 
   // Parses a statement command and runs it on its database's worker, which replies.
   template <class Run>
-  static void runStatement(ConnectionRegistry& registry, const Json& args, const char* command,
+  static void runStatement(ConnectionRegistry& registry, Json& args, const char* command,
                            shell::Reply reply, Run run) {
     auto statement = statementArguments(args, command);
     if (!statement) {
