@@ -1,10 +1,16 @@
 # make run   builds and starts Vornik Demo (installing what is missing)
 # make test  builds everything with warnings as errors and runs every test
+# make fuzz  builds the libFuzzer targets (ASan+UBSan) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test format-check format
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 30
+FUZZERS := request_body_fuzz percent_decode_fuzz glob_fuzz url_fuzz database_name_fuzz \
+  save_request_fuzz
+
+.PHONY: run test fuzz deps build-release build-test format-check format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,3 +42,15 @@ test: build-test format-check
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j$(JOBS)
 	cd frontend && npx vitest run
 	VORNIK_EXE=$(TEST_DIR)/vornik-demo node --test --test-concurrency=1 tests/e2e/
+
+# New inputs are kept in the build folder; fuzz/corpus/ holds the seeds.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DVORNIK_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	@for fuzzer in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$fuzzer && \
+	  echo "== $$fuzzer ($(FUZZ_SECONDS) s)" && \
+	  $(FUZZ_DIR)/fuzz/$$fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(FUZZ_DIR)/$$fuzzer- -print_final_stats=1 \
+	    $(FUZZ_DIR)/corpus/$$fuzzer fuzz/corpus/$$fuzzer || exit 1; \
+	done
