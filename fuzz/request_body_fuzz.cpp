@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first line is the content type (and a Referer), the rest the body.
   const auto newline = text.find('\n');
   const auto type = text.substr(0, newline);
-  const auto rest = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+  const auto rest =
+      newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
   Bytes body(rest.begin(), rest.end());
 
   auto parsed = parseRequestBody(type, body, "plugin:fuzz|body");

@@ -30,8 +30,8 @@ std::size_t maxBodyBytes(std::optional<std::string_view> contentType) {
 }
 
 std::string tooLargeText(std::size_t limit) {
-  return "command request too large: its body is over the limit of " +
-         std::to_string(limit >> 20) + " MiB";
+  return "command request too large: its body is over the limit of " + std::to_string(limit >> 20) +
+         " MiB";
 }
 
 bool nestsDeeperThan(std::string_view json, std::size_t limit) {

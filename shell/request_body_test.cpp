@@ -55,8 +55,8 @@ TEST(RequestBody, CountsNestingOutsideStringsOnly) {
 
 TEST(RequestBody, RefusesDeepArgumentsAtParseTime) {
   // The shape that overflowed a worker: sql values, and an fs handle, 50,000 levels deep.
-  const std::string deepValues = R"({"db":"sqlite:x.db","query":"SELECT 1","values":)" +
-                                 nested(50000) + "}";
+  const std::string deepValues =
+      R"({"db":"sqlite:x.db","query":"SELECT 1","values":)" + nested(50000) + "}";
   const std::string deepRid = R"({"rid":)" + nested(50000, "{}") + "}";
   for (const auto& text : {deepValues, deepRid}) {
     auto body = parseRequestBody("application/json", bytesOf(text), "plugin:sql|select");

@@ -45,7 +45,8 @@ TEST(RequestOrigin, AnyOtherOriginTheRequestShowsWins) {
       {"vornik://localhost/", {{"origin", "null"}}, "null"},
       {"vornik://localhost/", {{"origin", ""}}, "null"},
       {"vornik://localhost/", {{"referer", "data:text/html,<p>"}}, "null"},
-      {"vornik://localhost/", {{"referer", "http://127.0.0.1:8000/f.html"}},
+      {"vornik://localhost/",
+       {{"referer", "http://127.0.0.1:8000/f.html"}},
        "http://127.0.0.1:8000"},
   };
   for (const auto& c : cases) {
