@@ -2,11 +2,17 @@
 # make test  builds everything with warnings as errors and runs every test
 # make package builds the Debian package of the Release build (build/release/vornik-demo_*.deb)
 # make unit / make vitest / make e2e run one of the three test suites of the test build
+# make fuzz  builds the libFuzzer targets (ASan+UBSan) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test format-check format package unit vitest e2e
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 30
+FUZZERS := request_body_fuzz percent_decode_fuzz glob_fuzz url_fuzz database_name_fuzz \
+  save_request_fuzz
+
+.PHONY: run test fuzz deps build-release build-test format-check format package unit vitest e2e
 
 deps:
 	@bash scripts/install-deps.sh
@@ -54,3 +60,16 @@ test: build-test format-check
 	$(RUN_UNIT)
 	$(RUN_VITEST)
 	$(RUN_E2E)
+
+# New inputs are kept in the build folder; fuzz/corpus/ holds the seeds.
+fuzz:
+	@EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/install-deps.sh
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DVORNIK_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	@for fuzzer in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$fuzzer && \
+	  echo "== $$fuzzer ($(FUZZ_SECONDS) s)" && \
+	  $(FUZZ_DIR)/fuzz/$$fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(FUZZ_DIR)/$$fuzzer- -print_final_stats=1 \
+	    $(FUZZ_DIR)/corpus/$$fuzzer fuzz/corpus/$$fuzzer || exit 1; \
+	done

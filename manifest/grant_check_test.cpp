@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "manifest/acl_tables.h"
@@ -231,11 +232,11 @@ TEST(CommandCheck, AnswersThroughTheRouter) {
     request.windowLabel = window;
     request.webviewLabel = window;
     request.origin = std::move(origin);
-    std::optional<shell::CommandOutcome> answer;
-    router.route(std::move(request),
-                 [&answer](shell::CommandOutcome outcome) { answer = std::move(outcome); });
-    EXPECT_TRUE(answer.has_value());
-    return answer ? *answer : shell::CommandOutcome(fail("no answer"));
+    std::promise<shell::CommandOutcome> answer;
+    router.route(std::move(request), [&answer](shell::CommandOutcome outcome) {
+      answer.set_value(std::move(outcome));
+    });
+    return answer.get_future().get();
   };
 
   const auto foo = call("foo");

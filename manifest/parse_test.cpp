@@ -52,10 +52,23 @@ TEST(Url, Normalises) {
 }
 
 TEST(Url, RefusesMalformedAddresses) {
-  for (const char* bad : {"", "//localhost/", "1http://x/", "http://", "http:///x",
-                          "http://local host/", "http://localhost:99999/", "http://localhost:12a/",
-                          "http://[::1/", "ht tp://x/", "http:x"}) {
+  for (const char* bad :
+       {"", "//localhost/", "1http://x/", "http://", "http:///x", "http://local host/",
+        "http://localhost:99999/", "http://localhost:12a/", "http://[::1/", "ht tp://x/", "http:x",
+        "http://a:80:80/", "vornik://localhost:1:2/", "http://user@a:b:1/"}) {
     EXPECT_FALSE(parseUrl(bad).ok()) << '"' << bad << '"';
+  }
+}
+
+TEST(Url, WritingOutAndParsingAgainGivesTheSameUrl) {
+  for (const char* text : {"http://localhost:1420/", "HTTP://LocalHost:80", "vornik://localhost",
+                           "mailto:someone@example.com", "http://[::1]:8080/a?b#c", "file:///tmp/x",
+                           "https://u:p@a.example/x", "x://a@b@c/"}) {
+    const auto first = parseUrl(text);
+    ASSERT_TRUE(first.ok()) << text;
+    const auto again = parseUrl(first->serialize());
+    ASSERT_TRUE(again.ok()) << text;
+    EXPECT_EQ(*again, *first) << text;
   }
 }
 

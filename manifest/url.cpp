@@ -112,8 +112,12 @@ Result<Url> parseUrl(std::string_view text) {
       port = authority.substr(portColon + 1);
     }
     if (host.empty() && special && url.scheme != "file") return fail("empty host");
+    const bool bracketed = host.starts_with('[');
     for (const char c : host) {
-      if (c == '/' || c == '\\' || c == '<' || c == '>' || c == '^' || c == '|' || c == '%') {
+      // Outside an IPv6 address's brackets a ":" would read as a second port once the URL is
+      // written out again.
+      if (c == '/' || c == '\\' || c == '<' || c == '>' || c == '^' || c == '|' || c == '%' ||
+          (c == ':' && !bracketed)) {
         return fail("invalid domain character");
       }
       url.host += lower(c);

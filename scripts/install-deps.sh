@@ -3,7 +3,10 @@
 # there. Debian 12; run as root (or with sudo available).
 set -euo pipefail
 
+# EXTRA_PACKAGES: what a target beyond the two set-up commands needs besides (e.g. make fuzz).
+# shellcheck disable=SC2206
 packages=(
+  ${EXTRA_PACKAGES:-}
   build-essential cmake pkg-config git
   libwebkit2gtk-4.1-dev libgtk-3-dev libsqlite3-dev libbrotli-dev libcurl4-openssl-dev
   libsodium-dev libarchive-dev nlohmann-json3-dev libgtest-dev libgmock-dev

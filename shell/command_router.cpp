@@ -1,6 +1,12 @@
 #include "shell/command_router.h"
 
+#include <atomic>
 #include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "shell/request_body.h"
+#include "shell/text.h"
 
 namespace vornik::shell {
 
@@ -30,20 +36,30 @@ Result<CommandRequest> parse(IpcRequest&& ipc) {
   }
 
   const auto type = ipc.headers.find("content-type");
-  const bool raw =
-      type != ipc.headers.end() && type->second.starts_with("application/octet-stream");
-  if (raw) {
-    request.body = std::move(ipc.body);
-  } else if (!ipc.body.empty()) {
-    auto parsed = Json::parse(ipc.body.begin(), ipc.body.end(), nullptr, false);
-    if (parsed.is_discarded()) return fail("invalid JSON in the arguments of " + ipc.name);
-    request.args = std::move(parsed);
-  }
+  auto body = parseRequestBody(
+      type == ipc.headers.end() ? std::nullopt : std::optional<std::string_view>(type->second),
+      std::move(ipc.body), ipc.name);
+  if (!body) return body.failure();
+  request.args = std::move(body->args);
+  request.body = std::move(body->raw);
   for (auto& [name, value] : ipc.headers) {
     if (!isTransportHeader(name)) request.headers.emplace(name, std::move(value));
   }
   return request;
 }
+
+// Hands the first answer on and drops any later one: a handler may answer and then throw.
+class ReplyOnce {
+ public:
+  explicit ReplyOnce(Reply reply) : reply_(std::move(reply)) {}
+  void operator()(CommandOutcome outcome) {
+    if (!sent_.exchange(true)) reply_(std::move(outcome));
+  }
+
+ private:
+  Reply reply_;
+  std::atomic<bool> sent_ = false;
+};
 
 }  // namespace
 
@@ -65,33 +81,52 @@ CommandRouter::CommandRouter(const ServiceRegistry& services,
       options_(std::move(options)),
       globalScopes_(std::move(globalScopes)) {}
 
-void CommandRouter::route(IpcRequest ipc, Reply reply) const {
-  const auto key = ipc.headers.find(std::string(kKeyHeader));
-  if (key == ipc.headers.end() || !sameKey(key->second, options_.bridgeKey)) {
+Result<void> CommandRouter::admit(const IpcHead& head) const {
+  const auto key = head.headers.find(std::string(kKeyHeader));
+  if (key == head.headers.end() || !sameKey(key->second, options_.bridgeKey)) {
+    // The name comes from the page: no control character of it reaches the log.
     std::fprintf(stderr, "refused a command request without the bridge key: %s\n",
-                 ipc.name.c_str());
-    reply(fail("invalid invoke key"));
-    return;
+                 printableForLog(head.name).c_str());
+    return fail("invalid invoke key");
   }
-
-  const bool local = ipc.origin == options_.ownOrigin;
   if (check_) {
-    auto allowed = check_->check({ipc.name, ipc.windowLabel, ipc.webviewLabel, ipc.origin, local});
-    if (!allowed) {
-      reply(allowed.failure());
-      return;
-    }
+    const bool local = head.origin == options_.ownOrigin;
+    return check_->check({head.name, head.windowLabel, head.webviewLabel, head.origin, local});
   }
+  return {};
+}
 
-  auto request = parse(std::move(ipc));
-  if (!request) {
-    reply(request.failure());
-    return;
-  }
+void CommandRouter::run(IpcRequest ipc, Reply reply) const {
   // The web view hands requests over on the main thread and reports a new document before
   // any request of it, so the page load current now is the caller's.
-  if (channels_) request->page = channels_->currentPage();
-  dispatch(std::move(request).value(), std::move(reply));
+  const PageLoad page = channels_ ? channels_->currentPage() : 0;
+  pool_.post([this, ipc = std::move(ipc), page, reply = std::move(reply)]() mutable {
+    const auto name = ipc.name;
+    auto once = std::make_shared<ReplyOnce>(std::move(reply));
+    try {
+      auto request = parse(std::move(ipc));
+      if (!request) {
+        (*once)(request.failure());
+        return;
+      }
+      request->page = page;
+      dispatch(std::move(request).value(),
+               [once](CommandOutcome outcome) { (*once)(std::move(outcome)); });
+    } catch (const std::exception& error) {
+      (*once)(fail("command " + name + " failed: " + error.what()));
+    } catch (...) {
+      (*once)(fail("command " + name + " failed"));
+    }
+  });
+}
+
+void CommandRouter::route(IpcRequest request, Reply reply) const {
+  auto admitted = admit(request);
+  if (!admitted) {
+    reply(admitted.failure());
+    return;
+  }
+  run(std::move(request), std::move(reply));
 }
 
 void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
@@ -121,9 +156,8 @@ void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
   if (const auto scope = globalScopes_.find(request.service); scope != globalScopes_.end()) {
     request.globalScope = scope->second;
   }
-  pool_.post([handler, request = std::move(request), reply = std::move(reply)]() mutable {
-    (*handler)(std::move(request), std::move(reply));
-  });
+  // Already on a worker: the handler runs here.
+  (*handler)(std::move(request), std::move(reply));
 }
 
 }  // namespace vornik::shell

@@ -12,14 +12,18 @@
 
 namespace vornik::shell {
 
-// A command request as it came over the page channel, before anything is trusted.
-struct IpcRequest {
+// What a command request carries besides its body, as it came over the page channel, before
+// anything is trusted.
+struct IpcHead {
   std::string name;  // full command name
   Headers headers;   // every request header, names in lower case
-  Bytes body;
   std::string windowLabel;
   std::string webviewLabel;
-  std::string origin;
+  std::string origin;  // the origin the request comes from (requestOrigin)
+};
+
+struct IpcRequest : IpcHead {
+  Bytes body;
 };
 
 inline constexpr std::string_view kKeyHeader = "x-vornik-key";
@@ -40,7 +44,16 @@ class CommandRouter {
                 std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
                 GlobalScopes globalScopes = {});
 
-  // Answers through `reply` exactly once, from any thread.
+  // Decides what can be decided before the body is read: the run's key, then the command
+  // check for the request's origin. The failure is the page's error text.
+  Result<void> admit(const IpcHead& head) const;
+
+  // Runs an admitted request: its body is parsed on a worker, never on the caller's thread,
+  // and the command runs there. Answers through `reply` exactly once, from any thread; a
+  // command that throws answers its failure.
+  void run(IpcRequest request, Reply reply) const;
+
+  // admit, then run.
   void route(IpcRequest request, Reply reply) const;
 
  private:

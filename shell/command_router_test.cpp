@@ -4,6 +4,8 @@
 
 #include <future>
 #include <set>
+#include <stdexcept>
+#include <thread>
 
 namespace vornik::shell {
 namespace {
@@ -28,6 +30,13 @@ class ListCheck final : public manifest::CommandCheck {
 class EchoService final : public HostService {
  public:
   EchoService() : HostService("echo") {
+    addCommand("throw", [](CommandRequest request, Reply) {
+      throw std::runtime_error("broken handler for " + request.command);
+    });
+    addCommand("answer_then_throw", [](CommandRequest, Reply reply) {
+      reply(CommandAnswer(Json("first")));
+      throw 7;
+    });
     addCommand("echo", [this](CommandRequest request, Reply reply) {
       ++calls;
       last = request;
@@ -73,7 +82,8 @@ class RouterTest : public ::testing::Test {
   TaskPool pool_{2};
   CommandRouter router_{registry_,
                         std::make_shared<ListCheck>(std::set<std::string>{
-                            "plugin:echo|echo", "plugin:echo|missing", "plugin:app|version"}),
+                            "plugin:echo|echo", "plugin:echo|missing", "plugin:app|version",
+                            "plugin:echo|throw", "plugin:echo|answer_then_throw"}),
                         channels_,
                         pool_,
                         {kKey, "vornik://localhost", "0.2.0"}};
@@ -212,6 +222,66 @@ TEST_F(RouterTest, AReloadedPageReadsOnlyItsOwnChannelsFromIndexZero) {
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(std::get<Json>(outcome.value()), Json::parse(R"([{"index":0,"message":"x"}])"));
   EXPECT_EQ(channels_->openChannels(), 1u);
+}
+
+TEST_F(RouterTest, AThrowingHandlerAnswersAnErrorAndTheRouterGoesOn) {
+  auto thrown = call(request("plugin:echo|throw"));
+  ASSERT_FALSE(thrown.ok());
+  EXPECT_EQ(thrown.error(), "command plugin:echo|throw failed: broken handler for throw");
+
+  // A handler that answered before it threw keeps its answer; the failure is not sent twice.
+  auto answered = call(request("plugin:echo|answer_then_throw"));
+  ASSERT_TRUE(answered.ok());
+  EXPECT_EQ(std::get<Json>(answered.value()), "first");
+
+  EXPECT_TRUE(call(request("plugin:echo|echo")).ok());
+}
+
+TEST_F(RouterTest, ParsesTheBodyOnAWorkerNotOnTheCallersThread) {
+  std::promise<std::thread::id> answeredOn;
+  router_.route(request("plugin:echo|echo", "{not json"),
+                [&](CommandOutcome) { answeredOn.set_value(std::this_thread::get_id()); });
+  EXPECT_NE(answeredOn.get_future().get(), std::this_thread::get_id());
+}
+
+TEST_F(RouterTest, DeepArgumentsAreRefusedBeforeTheyReachTheService) {
+  const std::string deep =
+      R"({"values":)" + std::string(50000, '[') + std::string(50000, ']') + "}";
+  const auto outcome = call(request("plugin:echo|echo", deep));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(),
+            "JSON nested more than 64 levels deep in the arguments of plugin:echo|echo");
+  EXPECT_EQ(echo_->calls, 0);
+}
+
+TEST_F(RouterTest, AnUpperCaseOctetStreamTypeKeepsTheBodyRaw) {
+  auto r = request("plugin:echo|echo", "not json at all");
+  r.headers["content-type"] = "APPLICATION/OCTET-STREAM";
+  const auto outcome = call(r);
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  const auto& bytes = std::get<Bytes>(outcome.value());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not json at all");
+}
+
+TEST_F(RouterTest, TheRefusedKeyLineShowsNoControlCharacterOfTheName) {
+  auto r = request("plugin:echo|echo\n\x1b[31mforged line");
+  r.headers.erase("x-vornik-key");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(router_.admit(r).ok());
+  const auto log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log,
+            "refused a command request without the bridge key: "
+            "plugin:echo|echo\\x0a\\x1b[31mforged line\n");
+}
+
+TEST_F(RouterTest, AdmitDecidesOnKeyAndOriginAlone) {
+  IpcHead head = request("plugin:echo|echo");
+  EXPECT_TRUE(router_.admit(head).ok());
+  head.origin = "http://127.0.0.1:8000";
+  const auto remote = router_.admit(head);
+  ASSERT_FALSE(remote.ok());
+  EXPECT_EQ(remote.error(), "Command plugin:echo|echo not allowed by ACL");
+  EXPECT_EQ(echo_->calls, 0);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "shell/task_pool.h"
 
+#include <cstdio>
+#include <exception>
+
 namespace vornik::shell {
 
 TaskPool::TaskPool(unsigned threads) {
@@ -33,7 +36,15 @@ void TaskPool::work() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    // A failing task never ends the process: a command's task answers its own failure
+    // (CommandRouter::run); anything else that escapes is only logged.
+    try {
+      task();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "a background task failed: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "a background task failed\n");
+    }
   }
 }
 

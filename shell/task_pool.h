@@ -9,7 +9,8 @@
 
 namespace vornik::shell {
 
-// A fixed set of worker threads for commands that wait. Destruction finishes queued tasks.
+// A fixed set of worker threads for commands that wait. Destruction finishes queued tasks. A
+// task that throws is logged and the worker goes on.
 class TaskPool {
  public:
   explicit TaskPool(unsigned threads);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ std::string percentDecode(std::string_view text);
 
 // Escapes everything but unreserved URL characters.
 std::string percentEncode(std::string_view text);
+
+// A text from outside made safe for one line of a log: every byte outside printable ASCII, and
+// the backslash, becomes "\xNN", so no control sequence reaches a terminal; at most `limit`
+// bytes of the text are shown, then "...".
+std::string printableForLog(std::string_view text, std::size_t limit = 200);
 
 }  // namespace vornik::shell

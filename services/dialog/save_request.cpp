@@ -37,6 +37,10 @@ Result<FileFilter> parseFilter(const Json& json) {
   if (!json.contains("extensions") || !json["extensions"].is_array()) {
     return fail("invalid save dialog filter: expected a list of extensions");
   }
+  if (json["extensions"].size() > kMaxFilterExtensions) {
+    return fail("invalid save dialog filter: more than " + std::to_string(kMaxFilterExtensions) +
+                " extensions");
+  }
   for (const auto& item : json["extensions"]) {
     if (!item.is_string()) return fail("invalid save dialog filter: extensions must be texts");
     auto extension = item.get<std::string>();
@@ -79,6 +83,10 @@ Result<SaveRequest> parseSaveRequest(const Json& args) {
   if (options.contains("filters") && !options["filters"].is_null()) {
     if (!options["filters"].is_array()) {
       return fail("invalid save dialog option filters: expected a list");
+    }
+    if (options["filters"].size() > kMaxSaveFilters) {
+      return fail("invalid save dialog option filters: more than " +
+                  std::to_string(kMaxSaveFilters) + " filters");
     }
     for (const auto& json : options["filters"]) {
       auto filter = parseFilter(json);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct SaveRequest {
   std::string fileName;  // the name offered for editing
   std::vector<FileFilter> filters;
 };
+
+// A real dialog shows a handful of file types with a few extensions each; the bounds keep a
+// page from handing the dialog work it would take minutes to lay out.
+inline constexpr std::size_t kMaxSaveFilters = 64;
+inline constexpr std::size_t kMaxFilterExtensions = 64;
 
 // Reads "save" arguments: `{options: {defaultPath, filters, title}}`, every field optional.
 Result<SaveRequest> parseSaveRequest(const shell::Json& args);

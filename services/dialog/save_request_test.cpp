@@ -69,6 +69,25 @@ TEST(SaveRequest, RefusesMalformedOptionsAndExtensionsThatCouldMoveTheFile) {
   }
 }
 
+TEST(SaveRequest, BoundsTheNumberOfFiltersAndExtensions) {
+  const auto filters = [](std::size_t count, std::size_t extensions) {
+    Json filter = {{"name", "PDF"}, {"extensions", Json::array()}};
+    for (std::size_t i = 0; i < extensions; ++i) filter["extensions"].push_back("pdf");
+    Json list = Json::array();
+    for (std::size_t i = 0; i < count; ++i) list.push_back(filter);
+    return Json{{"options", {{"filters", list}}}};
+  };
+  EXPECT_TRUE(parseSaveRequest(filters(kMaxSaveFilters, kMaxFilterExtensions)));
+
+  const auto manyFilters = parseSaveRequest(filters(200000, 1));
+  ASSERT_FALSE(manyFilters);
+  EXPECT_EQ(manyFilters.error(), "invalid save dialog option filters: more than 64 filters");
+
+  const auto manyExtensions = parseSaveRequest(filters(1, 200000));
+  ASSERT_FALSE(manyExtensions);
+  EXPECT_EQ(manyExtensions.error(), "invalid save dialog filter: more than 64 extensions");
+}
+
 TEST(FilterPatterns, MatchEveryLetterCaseOfTheExtensions) {
   EXPECT_EQ(filterPatterns({"PDF", {"pdf"}}), std::vector<std::string>{"*.[pP][dD][fF]"});
   EXPECT_EQ(filterPatterns({"Archives", {"tar.gz", "7z", "*"}}),

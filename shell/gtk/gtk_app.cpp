@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "manifest/window_icon.h"
+#include "shell/bridge_script.h"
 #include "shell/command_router.h"
+#include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
 #include "shell/service_host.h"
@@ -46,22 +48,7 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-void runOnMain(std::function<void()> task) {
-  auto* owned = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
-// The script every page runs first: the bridge's key and the hook the host wakes channels by.
-std::string bridgeScript(const std::string& key) {
-  return "Object.defineProperty(window, '__VORNIK_IPC__', {value: {key: '" + key +
-         "', wake: null}, configurable: false, enumerable: false, writable: false});";
-}
+void runOnMain(std::function<void()> task) { postToMain(std::move(task)); }
 
 // The web engine keeps its own stored data (local storage, caches) in the application's
 // folders, named by its identifier as every other per-user folder of the application.
@@ -94,7 +81,7 @@ class GtkHost final : public ServiceHost {
     runOnMain([this, code, after = std::move(afterExitSteps)]() mutable {
       exitCode_ = code;
       afterExit_ = std::move(after);
-      gtk_main_quit();
+      quitMainLoop();
     });
   }
   const std::filesystem::path& configDir() const override { return configDir_; }
@@ -201,7 +188,7 @@ gboolean openWindows(gpointer data) {
       std::_Exit(101);
     }
     g_signal_connect(parts.window, "destroy",
-                     G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+                     G_CALLBACK(+[](GtkWidget*, gpointer) { quitMainLoop(); }), nullptr);
     // A script's window.close() (and a WebDriver session's end) closes the window.
     g_signal_connect(parts.view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
                        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
@@ -263,7 +250,7 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
   // The display's icon size is known only now that GTK runs, and only on this thread.
   state.windowIcon = manifest::windowIconAt(manifest.defaultWindowIcon, manifest::systemIconSize());
   registerScheme(state.context, &scheme);
-  state.pageScripts.push_back(bridgeScript(builder.bridgeKey()));
+  state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {
     auto script = service->pageScript();
     if (!script.empty()) state.pageScripts.push_back(std::move(script));
@@ -279,6 +266,9 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
 
   g_idle_add(openWindows, &state);
   gtk_main();
+  // Answers and channel wake-ups that come from now on are dropped, never run off the main
+  // thread.
+  markMainLoopEnded();
 
   for (const auto& service : builder.services().services()) service->exit();
   host.runAfterExit();

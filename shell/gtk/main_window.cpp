@@ -31,10 +31,14 @@ WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefini
                          const std::optional<manifest::RgbaImage>& icon,
                          const std::vector<std::string>& pageScripts, bool automated) {
   auto* content = webkit_user_content_manager_new();
+  // The page scripts run in documents of the application's own origin only; the bridge script
+  // checks the origin once more itself.
+  const auto ownPages = std::string(kOwnOrigin) + "/*";
+  const gchar* const allowList[] = {ownPages.c_str(), nullptr};
   for (const auto& source : pageScripts) {
     auto* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }

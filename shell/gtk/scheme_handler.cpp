@@ -3,11 +3,13 @@
 #include <libsoup/soup.h>
 
 #include <cctype>
-#include <cstdio>
-#include <memory>
+#include <optional>
 
 #include "shell/asset_server.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/main_thread.h"
+#include "shell/request_body.h"
+#include "shell/request_origin.h"
 #include "shell/text.h"
 
 namespace vornik::shell::gtk {
@@ -37,18 +39,29 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& type
 
 Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-Bytes readBody(WebKitURISchemeRequest* request) {
+// Reads at most `limit` bytes of the body; a longer body is refused once the limit is passed.
+// Call only for an admitted request (see answerCommand).
+Result<Bytes> readBody(WebKitURISchemeRequest* request, std::size_t limit) {
   Bytes body;
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
-  std::uint8_t buffer[64 * 1024];
+  constexpr std::size_t kChunk = 1 << 20;
   for (;;) {
-    const auto got = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (got <= 0) break;
-    body.insert(body.end(), buffer, buffer + got);
+    const auto size = body.size();
+    body.resize(size + kChunk);
+    GError* error = nullptr;
+    const auto got = g_input_stream_read(stream.get(), body.data() + size, kChunk, nullptr, &error);
+    if (got < 0) {
+      std::string text = "could not read the command request: ";
+      text += error ? error->message : "unknown error";
+      g_clear_error(&error);
+      return fail(text);
+    }
+    body.resize(size + static_cast<std::size_t>(got));
+    if (body.size() > limit) return fail(tooLargeText(limit));
+    if (got == 0) return body;
   }
-  return body;
 }
 
 Headers readHeaders(WebKitURISchemeRequest* request) {
@@ -67,44 +80,55 @@ Headers readHeaders(WebKitURISchemeRequest* request) {
   return headers;
 }
 
+void finishCommand(WebKitURISchemeRequest* request, CommandOutcome outcome) {
+  if (!outcome) {
+    finish(request, 400, "text/plain; charset=utf-8", textBytes(outcome.error()));
+  } else if (auto* bytes = std::get_if<Bytes>(&outcome.value())) {
+    finish(request, 200, "application/octet-stream", std::move(*bytes));
+  } else if (auto* text = std::get_if<JsonText>(&outcome.value())) {
+    finish(request, 200, "application/json", textBytes(text->text));
+  } else {
+    const auto& json = std::get<Json>(outcome.value());
+    finish(request, 200, "application/json",
+           textBytes(json.dump(-1, ' ', false, Json::error_handler_t::replace)));
+  }
+}
+
 void answerCommand(WebKitURISchemeRequest* request, SchemeContext& context, std::string path) {
   IpcRequest ipc;
   ipc.name = percentDecode(path.substr(kIpcPrefix.size()));
   ipc.headers = readHeaders(request);
-  ipc.body = readBody(request);
   auto* view = webkit_uri_scheme_request_get_web_view(request);
   ipc.webviewLabel = context.windowLabelOf ? context.windowLabelOf(view) : "";
   ipc.windowLabel = ipc.webviewLabel;
-  ipc.origin = view ? originOf(webkit_web_view_get_uri(view)) : "";
+  const char* address = view ? webkit_web_view_get_uri(view) : nullptr;
+  ipc.origin = requestOrigin(address ? address : "", ipc.headers, kOwnOrigin);
 
-  // The request stays alive until the answer comes back to the main thread.
+  // The key and the origin come from the headers and are checked before the body is touched:
+  // WebKit crashes the whole process when asked for a Blob body, which any page can send.
+  auto admitted = context.router->admit(ipc);
+  if (!admitted) {
+    finish(request, 400, "text/plain; charset=utf-8", textBytes(admitted.error()));
+    return;
+  }
+  const auto type = ipc.headers.find("content-type");
+  auto body = readBody(request, maxBodyBytes(type == ipc.headers.end()
+                                                 ? std::nullopt
+                                                 : std::optional<std::string_view>(type->second)));
+  if (!body) {
+    finish(request, 400, "text/plain; charset=utf-8", textBytes(body.error()));
+    return;
+  }
+  ipc.body = std::move(body).value();
+
+  // The request stays alive until the answer comes back to the main thread; an answer that
+  // comes after the loop has ended is dropped, and the request with it.
   g_object_ref(request);
-  context.router->route(std::move(ipc), [request](CommandOutcome outcome) {
-    struct Answer {
-      WebKitURISchemeRequest* request;
-      CommandOutcome outcome;
-    };
-    auto* answer = new Answer{request, std::move(outcome)};
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<Answer> owned(static_cast<Answer*>(data));
-          if (!owned->outcome) {
-            finish(owned->request, 400, "text/plain; charset=utf-8",
-                   textBytes(owned->outcome.error()));
-          } else if (auto* bytes = std::get_if<Bytes>(&owned->outcome.value())) {
-            finish(owned->request, 200, "application/octet-stream", std::move(*bytes));
-          } else if (auto* text = std::get_if<JsonText>(&owned->outcome.value())) {
-            finish(owned->request, 200, "application/json", textBytes(text->text));
-          } else {
-            const auto& json = std::get<Json>(owned->outcome.value());
-            finish(owned->request, 200, "application/json",
-                   textBytes(json.dump(-1, ' ', false, Json::error_handler_t::replace)));
-          }
-          g_object_unref(owned->request);
-          return G_SOURCE_REMOVE;
-        },
-        answer, nullptr);
+  context.router->run(std::move(ipc), [request](CommandOutcome outcome) {
+    postToMain([request, outcome = std::move(outcome)]() mutable {
+      finishCommand(request, std::move(outcome));
+      g_object_unref(request);
+    });
   });
 }
 
@@ -129,15 +153,6 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
-
-std::string originOf(const char* uri) {
-  if (!uri) return {};
-  const std::string_view text(uri);
-  const auto afterScheme = text.find("://");
-  if (afterScheme == std::string_view::npos) return {};
-  const auto end = text.find_first_of("/?#", afterScheme + 3);
-  return std::string(text.substr(0, end));
-}
 
 void registerScheme(WebKitWebContext* context, SchemeContext* scheme) {
   webkit_web_context_register_uri_scheme(context, kScheme, handleRequest, scheme, nullptr);

@@ -28,7 +28,4 @@ struct SchemeContext {
 // Registers the scheme on the context; `scheme` must outlive the context.
 void registerScheme(WebKitWebContext* context, SchemeContext* scheme);
 
-// "scheme://host[:port]" of an address, or empty.
-std::string originOf(const char* uri);
-
 }  // namespace vornik::shell::gtk

@@ -1,0 +1,33 @@
+// The command request as the host reads it: content type, JSON arguments with their depth
+// bound, and the origin the request comes from.
+#include "fuzz/fuzz_support.h"
+#include "shell/request_body.h"
+#include "shell/request_origin.h"
+
+using namespace vornik::shell;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto text = textOf(data, size);
+  // The first line is the content type (and a Referer), the rest the body.
+  const auto newline = text.find('\n');
+  const auto type = text.substr(0, newline);
+  const auto rest =
+      newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+  Bytes body(rest.begin(), rest.end());
+
+  auto parsed = parseRequestBody(type, body, "plugin:fuzz|body");
+  if (parsed.ok() && !parsed->raw) {
+    // What passed the depth bound is safe to copy and write out: both recurse per level.
+    const Json copy = parsed->args;
+    FUZZ_EXPECT(copy == parsed->args);
+    (void)copy.dump(-1, ' ', false, Json::error_handler_t::replace);
+    FUZZ_EXPECT(!nestsDeeperThan(rest, kMaxJsonDepth));
+  }
+  if (parsed.ok() && parsed->raw) FUZZ_EXPECT(*parsed->raw == body);
+
+  const std::string origin = originOf(type);
+  FUZZ_EXPECT(origin == "null" || origin.find("://") != std::string::npos);
+  const Headers headers = {{"referer", std::string(type)}};
+  (void)requestOrigin("vornik://localhost/", headers, "vornik://localhost");
+  return 0;
+}

@@ -1,0 +1,143 @@
+// Runs the bridge script against a stand-in window: who gets the key, that the page cannot
+// change it, and which command bodies never leave the page.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "node:test";
+
+const own = "vornik://localhost";
+const key = "0123456789abcdef0123456789abcdef";
+const source = readFileSync(new URL("./bridge_script.js", import.meta.url), "utf8")
+  .replace('"__VORNIK_OWN_ORIGIN__"', JSON.stringify(own))
+  .replace('"__VORNIK_BRIDGE_KEY__"', JSON.stringify(key));
+
+// A window at `address` whose network layer records what is sent.
+function pageAt(address) {
+  const sent = [];
+  class FakeXhr {
+    open(method, url) {
+      this.url = url;
+    }
+    send(body) {
+      sent.push({ url: this.url, body, via: "xhr" });
+    }
+  }
+  // The web view names the origin of any scheme with a host; Node's URL says "null" for ours.
+  const url = new URL(address);
+  const origin = url.host ? `${url.protocol}//${url.host}` : "null";
+  const window = {
+    location: { origin, href: address },
+    URL,
+    Request,
+    Response,
+    Promise,
+    fetch: async (input, init) => {
+      sent.push({ url: input instanceof Request ? input.url : input, body: init?.body });
+      return new Response("sent");
+    },
+  };
+  new Function("window", "XMLHttpRequest", source)(window, FakeXhr);
+  return { window, sent, Xhr: FakeXhr };
+}
+
+test("documents of the application's own origin get the key in a frozen object", () => {
+  const { window } = pageAt(`${own}/settings`);
+  const bridge = window.__VORNIK_IPC__;
+  assert.equal(bridge.key, key);
+  assert.ok(Object.isFrozen(bridge));
+  assert.throws(() => {
+    "use strict";
+    bridge.key = "forged";
+  }, TypeError);
+  assert.throws(() => Object.defineProperty(window, "__VORNIK_IPC__", { value: {} }), TypeError);
+  assert.equal(bridge.key, key);
+  // The channel code still registers its wake-up hook.
+  const wake = () => {};
+  bridge.wake = wake;
+  assert.equal(bridge.wake, wake);
+  bridge.wake = "not a function";
+  assert.equal(bridge.wake, null);
+});
+
+test("no other document gets the key or a changed fetch", () => {
+  for (const address of [
+    "http://127.0.0.1:8000/",
+    "https://localhost/",
+    "about:blank",
+    "data:text/html,<p>x</p>",
+    "vornik://localhost.evil/",
+    "vornik://localhost:8080/",
+  ]) {
+    const { window } = pageAt(address);
+    assert.equal(window.__VORNIK_IPC__, undefined, address);
+    assert.equal(window.fetch.name, "fetch", address);
+    assert.match(String(window.fetch), /sent\.push/, address);
+  }
+});
+
+test("Blob, form and stream bodies of command requests are answered 400 in the page", async () => {
+  const { window, sent } = pageAt(`${own}/`);
+  const command = `${own}/.ipc/plugin%3Asql%7Cselect`;
+  const faked = new Blob(["{}"]);
+  const FakedBlob = class extends Blob {
+    static [Symbol.hasInstance]() {
+      return false;
+    }
+  };
+  const refused = [
+    ["Blob", command, { method: "POST", body: new Blob(["{}"]) }],
+    ["typed Blob", "/.ipc/x", { method: "POST", body: new Blob(["{}"], { type: "text/plain" }) }],
+    ["File", command, { method: "POST", body: new File(["x"], "a.pdf") }],
+    ["FormData", command, { method: "POST", body: new FormData() }],
+    ["stream", command, { method: "POST", body: new ReadableStream(), duplex: "half" }],
+    ["Blob subclass", command, { method: "POST", body: new FakedBlob(["x"]) }],
+  ];
+  for (const [what, url, init] of refused) {
+    const response = await window.fetch(url, init);
+    assert.equal(response.status, 400, what);
+    assert.match(await response.text(), /not a Blob, a form or a stream/, what);
+  }
+  const asRequest = await window.fetch(new Request(command, { method: "POST", body: faked }));
+  assert.equal(asRequest.status, 400);
+  assert.deepEqual(sent, []);
+
+  // A body that turns into a Blob after it was looked at is not sent as a Blob.
+  let reads = 0;
+  const sly = {
+    method: "POST",
+    get body() {
+      return reads++ === 0 ? "{}" : new Blob(["{}"]);
+    },
+  };
+  await window.fetch(command, sly);
+  assert.equal(sent.length, 1);
+  assert.equal(sent[0].body, "{}");
+});
+
+test("text and byte bodies, and requests that are not commands, go through", async () => {
+  const { window, sent } = pageAt(`${own}/`);
+  const command = "/.ipc/plugin%3Afs%7Cwrite_file";
+  const bodies = ["{}", new Uint8Array([1, 2]), new ArrayBuffer(3), new URLSearchParams("a=b")];
+  for (const body of bodies) {
+    assert.equal((await window.fetch(command, { method: "POST", body })).status, 200);
+  }
+  await window.fetch("/assets/index.css");
+  await window.fetch("http://127.0.0.1:1/upload", { method: "POST", body: new Blob(["x"]) });
+  assert.equal(sent.length, bodies.length + 2);
+});
+
+test("XMLHttpRequest cannot send a Blob to a command either", () => {
+  const { window, sent, Xhr } = pageAt(`${own}/`);
+  assert.ok(window.__VORNIK_IPC__);
+  const command = new Xhr();
+  command.open("POST", "/.ipc/plugin%3Asql%7Cselect");
+  assert.throws(() => command.send(new Blob(["{}"])), /not a Blob, a form or a stream/);
+  command.send("{}");
+
+  // Opened again for another address, the same object may send a Blob there.
+  command.open("POST", "http://127.0.0.1:1/upload");
+  command.send(new Blob(["x"]));
+  assert.deepEqual(
+    sent.map((entry) => entry.url),
+    ["/.ipc/plugin%3Asql%7Cselect", "http://127.0.0.1:1/upload"],
+  );
+});

@@ -1,0 +1,85 @@
+#include "shell/request_body.h"
+
+#include <string>
+
+namespace vornik::shell {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool isRawContentType(std::string_view contentType) {
+  // The media type is everything before the first ";", without surrounding blanks.
+  auto type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && isBlank(type.front())) type.remove_prefix(1);
+  while (!type.empty() && isBlank(type.back())) type.remove_suffix(1);
+  constexpr std::string_view kRaw = "application/octet-stream";
+  if (type.size() != kRaw.size()) return false;
+  for (std::size_t i = 0; i < kRaw.size(); ++i) {
+    if (lower(type[i]) != kRaw[i]) return false;
+  }
+  return true;
+}
+
+std::size_t maxBodyBytes(std::optional<std::string_view> contentType) {
+  return contentType && isRawContentType(*contentType) ? kMaxRawBodyBytes : kMaxJsonBodyBytes;
+}
+
+std::string tooLargeText(std::size_t limit) {
+  return "command request too large: its body is over the limit of " + std::to_string(limit >> 20) +
+         " MiB";
+}
+
+bool nestsDeeperThan(std::string_view json, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character never ends the string
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+Result<Json> parseJsonArguments(std::string_view text) {
+  // Copies, comparisons and dump() of a JSON value recurse once per level, so a deep value
+  // would overflow a worker's stack long after parsing; refuse it before it exists.
+  if (nestsDeeperThan(text, kMaxJsonDepth)) {
+    return fail("JSON nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+  }
+  auto parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded()) return fail("invalid JSON");
+  return parsed;
+}
+
+Result<RequestBody> parseRequestBody(std::optional<std::string_view> contentType, Bytes body,
+                                     std::string_view name) {
+  RequestBody parsed;
+  if (contentType && isRawContentType(*contentType)) {
+    parsed.raw = std::move(body);
+    return parsed;
+  }
+  if (body.empty()) return parsed;
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  auto args = parseJsonArguments(text);
+  if (!args) return fail(args.error() + " in the arguments of " + std::string(name));
+  parsed.args = std::move(args).value();
+  return parsed;
+}
+
+}  // namespace vornik::shell

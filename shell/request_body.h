@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "shell/command.h"
+#include "shell/result.h"
+
+namespace vornik::shell {
+
+// The largest raw (byte) body a command takes: far above the largest real one, an answer-sheet
+// PDF of a long test.
+inline constexpr std::size_t kMaxRawBodyBytes = std::size_t{128} << 20;
+// The largest JSON body: a paper, a settings row or a dialog's options are a few kilobytes; a
+// parsed JSON value costs several times its text, so its bound is lower.
+inline constexpr std::size_t kMaxJsonBodyBytes = std::size_t{16} << 20;
+// How deep JSON arguments may nest. Real arguments nest three or four levels.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// Whether a Content-Type header names raw bytes ("application/octet-stream", in any letter
+// case, with or without parameters).
+bool isRawContentType(std::string_view contentType);
+
+// The body bound that applies to a request of this content type.
+std::size_t maxBodyBytes(std::optional<std::string_view> contentType);
+
+// The text the page gets for a body over the bound.
+std::string tooLargeText(std::size_t limit);
+
+// True when the JSON text opens more than `limit` arrays and objects inside each other. Reads
+// the text once, without recursion; brackets inside strings do not count.
+bool nestsDeeperThan(std::string_view json, std::size_t limit);
+
+// Parses JSON arguments: at most kMaxJsonDepth deep, never throws.
+Result<Json> parseJsonArguments(std::string_view text);
+
+// What a request body carries once it is read.
+struct RequestBody {
+  Json args = Json::object();  // the JSON record; an empty object for a raw or empty body
+  std::optional<Bytes> raw;    // the bytes when the body is raw
+};
+
+// Reads a command's body as the content type says: raw bytes handed on as they are, anything
+// else JSON. `name` is the command's name for the error texts.
+Result<RequestBody> parseRequestBody(std::optional<std::string_view> contentType, Bytes body,
+                                     std::string_view name);
+
+}  // namespace vornik::shell

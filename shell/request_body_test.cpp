@@ -1,0 +1,98 @@
+#include "shell/request_body.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vornik::shell {
+namespace {
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string nested(std::size_t depth, std::string_view inner = "1") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+TEST(RequestBody, RecognisesRawBytesInAnyLetterCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"application/octet-stream", true},
+      {"APPLICATION/OCTET-STREAM", true},
+      {"Application/Octet-Stream; charset=binary", true},
+      {"  application/octet-stream  ;x=1", true},
+      {"application/octet-streamx", false},
+      {"application/octet", false},
+      {"application/json", false},
+      {"text/plain;charset=UTF-8", false},
+      {"", false},
+  };
+  for (const auto& [type, raw] : cases) EXPECT_EQ(isRawContentType(type), raw) << type;
+}
+
+TEST(RequestBody, UpperCaseRawBodyIsNotReadAsJson) {
+  auto body = parseRequestBody("APPLICATION/OCTET-STREAM", bytesOf("%PDF-1.7"), "plugin:x|y");
+  ASSERT_TRUE(body.ok()) << body.error();
+  ASSERT_TRUE(body->raw.has_value());
+  EXPECT_EQ(*body->raw, bytesOf("%PDF-1.7"));
+  EXPECT_EQ(body->args, Json::object());
+}
+
+TEST(RequestBody, CountsNestingOutsideStringsOnly) {
+  const std::tuple<std::string, std::size_t, bool> cases[] = {
+      {nested(64), 64, false},
+      {nested(65), 64, true},
+      {R"({"a":[{"b":[1]}]})", 4, false},
+      {R"({"a":[{"b":[1]}]})", 3, true},
+      {R"(["[[[[[[[[[[", "{{{{{{"])", 1, false},
+      {R"(["\"[[[[", "]"])", 1, false},
+      {R"(["\\", [[1]]])", 2, true},
+      {"]]]][[", 2, false},
+      {"", 0, false},
+  };
+  for (const auto& [text, limit, deeper] : cases) {
+    EXPECT_EQ(nestsDeeperThan(text, limit), deeper) << text << " limit " << limit;
+  }
+}
+
+TEST(RequestBody, RefusesDeepArgumentsAtParseTime) {
+  // The shape that overflowed a worker: sql values, and an fs handle, 50,000 levels deep.
+  const std::string deepValues =
+      R"({"db":"sqlite:x.db","query":"SELECT 1","values":)" + nested(50000) + "}";
+  const std::string deepRid = R"({"rid":)" + nested(50000, "{}") + "}";
+  for (const auto& text : {deepValues, deepRid}) {
+    auto body = parseRequestBody("application/json", bytesOf(text), "plugin:sql|select");
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.error(),
+              "JSON nested more than 64 levels deep in the arguments of plugin:sql|select");
+  }
+  auto fine = parseRequestBody("application/json", bytesOf(R"({"values":)" + nested(63) + "}"),
+                               "plugin:sql|select");
+  ASSERT_TRUE(fine.ok()) << fine.error();
+}
+
+TEST(RequestBody, ReadsJsonAndReportsWhatIsNot) {
+  auto json = parseRequestBody(std::nullopt, bytesOf(R"({"a":1})"), "plugin:x|y");
+  ASSERT_TRUE(json.ok());
+  EXPECT_EQ(json->args, Json({{"a", 1}}));
+  EXPECT_FALSE(json->raw.has_value());
+
+  auto empty = parseRequestBody("application/json", {}, "plugin:x|y");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->args, Json::object());
+
+  auto broken = parseRequestBody("application/json", bytesOf("{not json"), "plugin:x|y");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "invalid JSON in the arguments of plugin:x|y");
+}
+
+TEST(RequestBody, RawBodiesMayBeLargerThanJsonBodies) {
+  EXPECT_EQ(maxBodyBytes("application/octet-stream"), kMaxRawBodyBytes);
+  EXPECT_EQ(maxBodyBytes("application/json"), kMaxJsonBodyBytes);
+  EXPECT_EQ(maxBodyBytes(std::nullopt), kMaxJsonBodyBytes);
+  // An answer sheet of a long test is tens of megabytes.
+  EXPECT_GE(kMaxRawBodyBytes, std::size_t{100} << 20);
+  EXPECT_EQ(tooLargeText(kMaxRawBodyBytes),
+            "command request too large: its body is over the limit of 128 MiB");
+}
+
+}  // namespace
+}  // namespace vornik::shell
