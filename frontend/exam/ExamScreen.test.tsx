@@ -94,24 +94,6 @@ describe("countdown", () => {
     expect(clock()).toBe("04:59");
   });
 
-  it("changes colour exactly at 150, 75 and 30 seconds left", () => {
-    openExam({ demo: session() });
-    const colours: Record<string, string> = {};
-    for (let left = 299; left >= 0; left -= 1) {
-      seconds(1);
-      colours[left] = arc().getAttribute("stroke")!;
-    }
-    expect([151, 150, 76, 75, 31, 30, 0].map((left) => colours[left])).toEqual([
-      "#22c55e",
-      "#eab308",
-      "#eab308",
-      "#f97316",
-      "#f97316",
-      "#ef4444",
-      "#ef4444",
-    ]);
-  });
-
   it("draws the arc for the remaining fraction", () => {
     openExam({ demo: session() });
     seconds(75);

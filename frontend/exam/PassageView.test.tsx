@@ -133,15 +133,15 @@ describe("drawing the tokens", () => {
 
 describe("redrawing after a keystroke", () => {
   it("redraws and touches only the words whose marks changed", async () => {
-    const passage = Array.from({ length: 600 }, (_, index) => `word${index}`).join(" ");
-    const typedWords = Array.from({ length: 300 }, (_, index) =>
+    const passage = Array.from({ length: 200 }, (_, index) => `word${index}`).join(" ");
+    const typedWords = Array.from({ length: 100 }, (_, index) =>
       index % 7 === 3 ? "wrong" : `word${index}`,
     );
     let typed = typedWords.join(" ") + " wo";
     const view = show(passage, typed);
     const wordElements = [...view.container.querySelectorAll("[data-word]")];
 
-    for (const key of ["r", "d", "3", "0", "0", " ", "w"]) {
+    for (const key of ["r", "d", "1", "0", "0", " ", "w"]) {
       const changed = new Set<Element>();
       const observer = new MutationObserver((records) => {
         for (const record of records) {

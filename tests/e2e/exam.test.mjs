@@ -32,6 +32,79 @@ function waitForText(selector, text, timeoutMs = 10000) {
 
 const path = () => app.execute("return location.pathname");
 
+// The typing box fills its card down to the window's bottom (24 px of the card's padding and its
+// 1 px border below it, 24 px of the screen's padding below the card) and is at least 250 px tall;
+// the page scrolls only when the box is at that least height. Checked running, then paused (the
+// banner takes its height from the box), then running again (the box gets it back).
+async function checkTypingBoxFit(app) {
+  const fit = () =>
+    app.execute(`
+      const card = document.querySelector('textarea').closest('section').getBoundingClientRect();
+      const box = document.querySelector('textarea').getBoundingClientRect();
+      const page = document.documentElement;
+      return {
+        boxHeight: box.height,
+        gapBelowBox: Math.round(card.bottom - box.bottom),
+        gapBelowCard: Math.round(page.scrollHeight - (card.bottom + scrollY)),
+        pageScrolls: page.scrollHeight > innerHeight,
+        banner: document.querySelector('main > div:not(.relative)')?.getBoundingClientRect().height ?? 0,
+      };`);
+  const expectFilled = async (what) =>
+    waitUntil(
+      async () => {
+        const figures = await fit();
+        const filled =
+          figures.gapBelowBox === 25 &&
+          figures.gapBelowCard === 24 &&
+          figures.boxHeight >= 250 &&
+          figures.pageScrolls === figures.boxHeight <= 250;
+        if (!filled) throw new Error(`${what}: ${JSON.stringify(figures)}`);
+        return figures;
+      },
+      { timeoutMs: 5000, what },
+    );
+  const height = await app.execute("return innerHeight");
+  const running = await expectFilled(`the box filling its card at ${height} px`);
+  await (await app.find("button[title=Pause]")).click();
+  const paused = await waitUntil(
+    async () => {
+      const figures = await expectFilled(`the box making room for the banner at ${height} px`);
+      return figures.banner > 0 ? figures : null;
+    },
+    { what: "the paused banner" },
+  );
+  // The banner and the 24 px gap below it come out of the box, down to its least height.
+  assert.equal(paused.boxHeight, Math.max(250, running.boxHeight - (paused.banner + 24)));
+  await (await app.find("button[title=Resume]")).click();
+  await waitUntil(
+    () => app.execute('return document.activeElement === document.querySelector("textarea")'),
+    { what: "the focus back in the typing box" },
+  );
+  const resumed = await expectFilled(`the box filling its card after resuming at ${height} px`);
+  assert.equal(resumed.boxHeight, running.boxHeight);
+}
+
+// The header's roll number is in normal weight inside the semibold value; the paused banner has
+// 8 px corners.
+async function checkHeaderAndBanner() {
+  const rollWeight = await app.execute(`
+    const roll = [...document.querySelectorAll('header span')].find((span) =>
+      span.textContent.startsWith('(Roll No. '));
+    return [getComputedStyle(roll).fontWeight, getComputedStyle(roll.parentElement).fontWeight];`);
+  assert.deepEqual(rollWeight, ["400", "600"]);
+  await (await app.find("button[title=Pause]")).click();
+  await waitForText("main div", "Exam paused. Click the play button to resume.");
+  const radius = await app.execute(`
+    const banner = [...document.querySelectorAll('main div')].find((div) =>
+      div.textContent === 'Exam paused. Click the play button to resume.');
+    return getComputedStyle(banner).borderTopLeftRadius;`);
+  assert.equal(radius, "8px");
+  await (await app.find("button[title=Resume]")).click();
+  await waitUntil(() => app.execute('return !document.querySelector("textarea").disabled'), {
+    what: "the exam running again",
+  });
+}
+
 // The computed look of every passage character, word by word, with the colours the page
 // computes for the mark colours as they are written in the stylesheet.
 function passageLook() {
@@ -85,6 +158,11 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.textContent',
   );
   assert.equal(caption, `Greek letters · ${passage.length} characters`);
+  // As drawn: the blanks around the dot and before "characters" show.
+  const drawnCaption = await app.execute(
+    'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.innerText',
+  );
+  assert.equal(drawnCaption, `Greek letters · ${passage.length} characters`);
 
   await (await waitForText("button", "Start test")).click();
   const dialog = await app.waitFor("[role=alertdialog]");
@@ -100,6 +178,10 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     await app.execute('return document.activeElement === document.querySelector("textarea")'),
     true,
   );
+  // Right after the start, before any keystroke, the box already fills its card.
+  await checkTypingBoxFit(app);
+  await checkHeaderAndBanner();
+
   const [firstLine, secondLine] = typed.split("\n");
   await box.type(firstLine + Keys.Enter + secondLine);
   assert.equal(await box.property("value"), typed);
@@ -142,44 +224,15 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   );
   assert.equal(boxHeight, 5 * 24 * 1.625);
 
-  // The typing box fills its card down to the window's bottom without making the page scroll; the
-  // paused banner takes its height from the box, down to the box's least height of 250 px.
-  const fit = () =>
-    app.execute(`
-      const card = document.querySelector('textarea').closest('section').getBoundingClientRect();
-      const box = document.querySelector('textarea').getBoundingClientRect();
-      return {
-        boxHeight: Math.round(box.height),
-        gapBelowBox: Math.round(card.bottom - box.bottom),
-        gapBelowCard: Math.round(innerHeight - card.bottom),
-        pageScrolls: document.documentElement.scrollHeight > innerHeight,
-      };`);
-  const { boxHeight: runningHeight, ...running } = await fit();
-  assert.deepEqual(running, { gapBelowBox: 25, gapBelowCard: 24, pageScrolls: false });
-  assert.ok(runningHeight > 250, `the box is ${runningHeight} px tall`);
-  await (await app.find("button[title=Pause]")).click();
-  await waitForText("main div", "Exam paused. Click the play button to resume.");
-  await waitUntil(
-    async () => {
-      const paused = await fit();
-      // The banner and the gap below it.
-      const banner = await app.execute(
-        'return Math.round(document.querySelector("main > div").getBoundingClientRect().height) + 24',
-      );
-      const expected = Math.max(250, runningHeight - banner);
-      if (paused.boxHeight !== expected || paused.gapBelowBox !== 25) {
-        throw new Error(JSON.stringify({ ...paused, expected }));
-      }
-      return paused;
-    },
-    { what: "the typing box to make room for the paused banner" },
-  );
-  await (await app.find("button[title=Resume]")).click();
-  await waitUntil(
-    () => app.execute('return document.activeElement === document.querySelector("textarea")'),
-    { what: "the focus back in the typing box" },
-  );
-  assert.deepEqual(await fit(), { boxHeight: runningHeight, ...running });
+  await checkTypingBoxFit(app);
+  // Two more window heights, the last too low for the box's least height of 250 px.
+  for (const height of [860, 700]) {
+    await app.call("POST", "/window/rect", { height });
+    await waitUntil(async () => (await app.execute("return innerHeight")) === height, {
+      what: `a window ${height} px tall`,
+    });
+    await checkTypingBoxFit(app);
+  }
 
   await (await waitForText("button", "Finish Exam")).click();
   await waitForText("[role=alertdialog] h2", "Finish exam early?");
