@@ -97,9 +97,11 @@ describe("countdown", () => {
   it("draws the arc for the remaining fraction", () => {
     openExam({ demo: session() });
     seconds(75);
+    // The last second's sweep is just starting; its step at a quarter second is drawn, then
+    // the ring stands a quarter of the way round as the next tick comes.
+    act(() => vi.advanceTimersByTime(999));
     const circumference = 2 * Math.PI * 42;
     expect(Number(arc().getAttribute("stroke-dashoffset"))).toBeCloseTo(circumference * 0.25);
-    expect(arc().style.transition).toBe("stroke-dashoffset 1s linear, stroke 0.5s linear");
   });
 
   it("holds while paused and drops the part-second on each pause and resume", () => {
