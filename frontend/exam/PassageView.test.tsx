@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import { PassageView } from "./PassageView";
 import { wordMarks } from "./passageMarks";
 
@@ -84,8 +84,45 @@ describe("character marks", () => {
     expect(classes("struck")).toBe("text-amber-600 line-through");
     expect(classes("untyped")).toBe("text-slate-400");
     expect(container.querySelector("[data-caret]")?.getAttribute("class")).toBe(
-      "bg-blue-50 text-slate-700 underline animate-pulse border-l-2 border-solid border-blue-500",
+      "bg-blue-50 text-slate-700 underline border-l-2 border-solid border-blue-500",
     );
+  });
+});
+
+describe("caret pulse", () => {
+  it("fades the caret character to half and back every two seconds, restarting when it moves", () => {
+    vi.useFakeTimers();
+    try {
+      const view = show("alpha beta", "al");
+      const caretChar = () => view.container.querySelector<HTMLElement>("[data-caret]")!;
+      const first = caretChar();
+      act(() => vi.advanceTimersByTime(1000));
+      expect(first.style.opacity).toBe("0.5");
+      act(() => vi.advanceTimersByTime(1000));
+      expect(first.style.opacity).toBe("");
+
+      act(() => vi.advanceTimersByTime(1000));
+      view.rerender(
+        <PassageView
+          rawContent="alpha beta"
+          typed="alp"
+          hindi={false}
+          devlysStyle={devlysStyle}
+          englishStyle={englishStyle}
+        />,
+      );
+      // The old caret character gets its own look back at once; the new one starts at full.
+      expect(first.style.opacity).toBe("");
+      expect(caretChar()).not.toBe(first);
+      expect(caretChar().style.opacity).toBe("");
+      act(() => vi.advanceTimersByTime(500));
+      expect(caretChar().style.opacity).toBe("0.75");
+      // Only the caret character is ever touched.
+      expect(view.container.querySelectorAll('[style*="opacity"]')).toHaveLength(1);
+      view.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

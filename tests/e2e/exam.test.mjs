@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { Keys, launchApp, waitUntil } from "./lib/harness.mjs";
+import { Keys, launchApp, sleep, waitUntil, xdotool } from "./lib/harness.mjs";
 
 const passage = "alpha beta gamma delta\r\nepsilon zeta eta theta iota kappa";
 // "betx" is wrong for "beta"; "delta" skips "gamma"; "ze" is the word being typed.
@@ -137,7 +137,7 @@ function passageLook() {
           struck: style.textDecorationLine.includes('line-through'),
           underlined: style.textDecorationLine.includes('underline'),
           caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
-            ? { colour: name(style.borderLeftColor), animation: style.animationName }
+            ? { colour: name(style.borderLeftColor) }
             : null,
           visible: rect.top >= box.top && rect.bottom <= box.bottom && rect.width > 0,
         };
@@ -151,7 +151,7 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   await writeFile(paperFile, Buffer.from(passage, "latin1"));
 
   await app.navigate("/demo");
-  await waitForText("body *", "Sample paper - Indian Constitution");
+  await waitForText("body *", "Sample paper - Indian Constitution · 422 characters");
   await (await app.waitFor("input[type=file]")).type(paperFile);
   await waitForText("[role=alert] span", "English demo paper loaded: Greek letters");
   const caption = await app.execute(
@@ -160,7 +160,7 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(caption, `Greek letters · ${passage.length} characters`);
   // As drawn: the blanks around the dot and before "characters" show.
   const drawnCaption = await app.execute(
-    'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.innerText',
+    'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.innerText.trim()',
   );
   assert.equal(drawnCaption, `Greek letters · ${passage.length} characters`);
 
@@ -215,7 +215,22 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   const carets = look.flat().filter((char) => char.caret);
   assert.deepEqual(
     carets.map(({ char, caret }) => ({ char, ...caret })),
-    [{ char: "t", colour: "caret", animation: "pulse" }],
+    [{ char: "t", colour: "caret" }],
+  );
+  // The caret pulses: its character fades to half opacity within the first second and back.
+  const opacities = [];
+  for (let sample = 0; sample < 12; sample += 1) {
+    opacities.push(
+      await app.execute(
+        'return Number(getComputedStyle(document.querySelector("[data-caret]")).opacity)',
+      ),
+    );
+    await sleep(150);
+  }
+  assert.ok(Math.min(...opacities) <= 0.65, `the caret's opacities: ${opacities}`);
+  assert.ok(
+    opacities.every((opacity) => opacity >= 0.5 && opacity <= 1),
+    `${opacities}`,
   );
   assert.ok(carets[0].visible, "the caret stands inside the visible passage box");
 
@@ -225,9 +240,10 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(boxHeight, 5 * 24 * 1.625);
 
   await checkTypingBoxFit(app);
-  // Two more window heights, the last too low for the box's least height of 250 px.
-  for (const height of [860, 700]) {
-    await app.call("POST", "/window/rect", { height });
+  // Two more window heights (it opens 800 px tall), the last too low for the box's least height.
+  const window = await app.mainWindow();
+  for (const height of [1000, 700]) {
+    await xdotool("windowsize", String(window), "1280", String(height));
     await waitUntil(async () => (await app.execute("return innerHeight")) === height, {
       what: `a window ${height} px tall`,
     });
