@@ -94,23 +94,62 @@ function nextKeys(passage, typedWords) {
   return [...rest.slice(0, keystrokes)];
 }
 
+// The page's own work for a keystroke ("script": the key event to the end of the input event's
+// handlers, the redraw of the passage included) and the time to the painted frame after it.
 const installProbe = `
   window.__keyLatencies = [];
+  window.__scriptTimes = [];
+  let keyStart = null;
   window.__keyProbe = (event) => {
     if (event.key.length !== 1) return;
     const start = event.timeStamp;
+    keyStart = start;
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => window.__keyLatencies.push(performance.now() - start);
       channel.port2.postMessage(0);
     });
   };
+  window.__inputProbe = () => {
+    const start = keyStart;
+    if (start !== null) queueMicrotask(() => window.__scriptTimes.push(performance.now() - start));
+    keyStart = null;
+  };
   document.addEventListener('keydown', window.__keyProbe, true);
+  window.addEventListener('input', window.__inputProbe);
+  // The frame that shows the passage's change for a key (the marks), where there is a passage.
+  window.__passageLatencies = [];
+  window.__passagePending = null;
+  const passage = document.querySelector('[data-testid=passage-box]');
+  window.__passageObserver = new MutationObserver(() => {
+    const start = window.__passagePending;
+    if (start === null) return;
+    window.__passagePending = null;
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__passageLatencies.push(performance.now() - start);
+      channel.port2.postMessage(0);
+    });
+  });
+  if (passage && passage.querySelector('[data-word]')) {
+    window.__passageObserver.observe(passage, {
+      subtree: true, childList: true, characterData: true,
+      attributes: true, attributeFilter: ['class', 'data-mark'],
+    });
+    document.addEventListener('keydown', window.__passageKey = (event) => {
+      if (event.key.length === 1 && window.__passagePending === null)
+        window.__passagePending = event.timeStamp;
+    }, true);
+  }
 `;
 
 const removeProbe = `
   document.removeEventListener('keydown', window.__keyProbe, true);
-  return window.__keyLatencies;
+  window.removeEventListener('input', window.__inputProbe);
+  window.__passageObserver.disconnect();
+  if (window.__passageKey) document.removeEventListener('keydown', window.__passageKey, true);
+  window.__passageKey = null;
+  return [window.__keyLatencies, window.__scriptTimes, window.__passageLatencies];
 `;
 
 async function sendKeys(app, keys) {
@@ -181,9 +220,11 @@ async function measure(app, keys, pids) {
   await sendKeys(app, keys);
   await sleep(200);
   const used = cpuSince(before, pids);
-  const latencies = await app.execute(removeProbe);
+  const [latencies, scriptTimes, passageLatencies] = await app.execute(removeProbe);
   return {
     latencies,
+    scriptTimes,
+    passageLatencies,
     lost: keys.length - latencies.length,
     uiMs: used.ui / keys.length,
     webMs: used.web / keys.length,
@@ -292,7 +333,18 @@ async function measureSize(app, pids, passageWords) {
   const typed = typedSoFar(passage, typedWords);
   const keys = nextKeys(passage, typedWords);
   const results = Object.fromEntries(
-    screens.map((name) => [name, { latencies: [], lost: 0, uiMs: [], webMs: [], idle: [] }]),
+    screens.map((name) => [
+      name,
+      {
+        latencies: [],
+        scriptTimes: [],
+        passageLatencies: [],
+        lost: 0,
+        uiMs: [],
+        webMs: [],
+        idle: [],
+      },
+    ]),
   );
   const open = {
     bare: () => openBareBox(app, typed),
@@ -320,6 +372,8 @@ async function measureSize(app, pids, passageWords) {
       result.idle.push(idle);
       const measured = await measure(app, keys, pids);
       result.latencies.push(...measured.latencies);
+      result.scriptTimes.push(...measured.scriptTimes);
+      result.passageLatencies.push(...measured.passageLatencies);
       result.lost += measured.lost;
       result.uiMs.push(measured.uiMs);
       result.webMs.push(measured.webMs);
@@ -339,6 +393,8 @@ async function measureSize(app, pids, passageWords) {
     figures[name] = {
       ...summary(result.latencies),
       lost: result.lost,
+      script: summary(result.scriptTimes),
+      passage: summary(result.passageLatencies),
       uiMs: mean(result.uiMs),
       webMs: mean(result.webMs),
       idleUi: mean(result.idle.map((idle) => idle.ui)),
@@ -348,14 +404,23 @@ async function measureSize(app, pids, passageWords) {
   const bare = figures.bare ?? figures[screens[0]];
   console.log(
     `${"".padEnd(17)}${"median".padStart(8)}${"p95".padStart(9)}${"max".padStart(9)}  over 16.7   lost` +
-      `  CPU/key web    UI   idle CPU web    UI`,
+      `  CPU/key web    UI   idle CPU web    UI   script median  p95`,
   );
   for (const name of screens) {
     const f = figures[name];
     console.log(
       `${labels[name].padEnd(17)}${ms(f.median)} ${ms(f.p95)} ${ms(f.max)}  ` +
         `${`${f.overFrame}/${f.count}`.padStart(8)} ${String(f.lost).padStart(6)}` +
-        `  ${ms(f.webMs)} ${ms(f.uiMs)}  ${`${f.idleWeb.toFixed(1)}%`.padStart(10)} ${`${f.idleUi.toFixed(1)}%`.padStart(6)}`,
+        `  ${ms(f.webMs)} ${ms(f.uiMs)}  ${`${f.idleWeb.toFixed(1)}%`.padStart(10)} ${`${f.idleUi.toFixed(1)}%`.padStart(6)}` +
+        `  ${ms(f.script.median)} ${ms(f.script.p95)}`,
+    );
+  }
+  if (figures.exam) {
+    const f = figures.exam.passage;
+    console.log(
+      `exam screen, key to the frame showing the passage's marks: median ${ms(f.median)}  ` +
+        `p95 ${ms(f.p95)}  (${f.count} keys); / bare median ${times(f.median / bare.median)}  ` +
+        `p95 ${times(f.p95 / bare.p95)}`,
     );
   }
   for (const name of screens.filter((screen) => screen !== "bare")) {
