@@ -43,7 +43,8 @@ const checkEveryMs = 25;
 
 /**
  * Pulses whatever element `caret()` returns. A new caret element starts its pulse at full
- * opacity, and the element it replaces gets its own look back. Returns a function that stops.
+ * opacity, and the element it replaces gets its own look back. `update` takes a moved caret at
+ * once; `stop` ends the pulse.
  */
 export function startCaretPulse(caret: () => HTMLElement | null): {
   update: () => void;
