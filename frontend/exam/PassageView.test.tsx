@@ -96,10 +96,15 @@ describe("caret pulse", () => {
       const view = show("alpha beta", "al");
       const caretChar = () => view.container.querySelector<HTMLElement>("[data-caret]")!;
       const first = caretChar();
+      // The strength at which the character's text, background and border are drawn.
+      const strength = (element: HTMLElement) =>
+        [element.style.color, element.style.backgroundColor, element.style.borderLeftColor].map(
+          (colour) => (colour === "" ? "full" : (/(\d+(\.\d+)?)%/.exec(colour)?.[1] ?? "50")),
+        );
       act(() => vi.advanceTimersByTime(1000));
-      expect(first.style.opacity).toBe("0.5");
+      expect(strength(first)).toEqual(["50", "50", "50"]);
       act(() => vi.advanceTimersByTime(1000));
-      expect(first.style.opacity).toBe("");
+      expect(strength(first)).toEqual(["full", "full", "full"]);
 
       act(() => vi.advanceTimersByTime(1000));
       view.rerender(
@@ -112,13 +117,13 @@ describe("caret pulse", () => {
         />,
       );
       // The old caret character gets its own look back at once; the new one starts at full.
-      expect(first.style.opacity).toBe("");
+      expect(strength(first)).toEqual(["full", "full", "full"]);
       expect(caretChar()).not.toBe(first);
-      expect(caretChar().style.opacity).toBe("");
+      expect(strength(caretChar())).toEqual(["full", "full", "full"]);
       act(() => vi.advanceTimersByTime(500));
-      expect(caretChar().style.opacity).toBe("0.75");
+      expect(strength(caretChar())).toEqual(["75", "75", "75"]);
       // Only the caret character is ever touched.
-      expect(view.container.querySelectorAll('[style*="opacity"]')).toHaveLength(1);
+      expect(view.container.querySelectorAll('[style*="color-mix"]')).toHaveLength(1);
       view.unmount();
     } finally {
       vi.useRealTimers();

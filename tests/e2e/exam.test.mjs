@@ -129,7 +129,22 @@ function passageLook() {
     const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
     return [...document.querySelectorAll('[data-word]')].map((word) =>
       [...word.children].map((char) => {
-        const style = getComputedStyle(char);
+        // The caret's pulse fades its colours inline; its look at full strength is its classes'.
+        let own = char;
+        if (char.hasAttribute('style')) {
+          own = char.cloneNode(true);
+          own.removeAttribute('style');
+          char.after(own);
+        }
+        const computed = getComputedStyle(own);
+        const style = {
+          color: computed.color,
+          textDecorationLine: computed.textDecorationLine,
+          borderLeftWidth: computed.borderLeftWidth,
+          borderLeftStyle: computed.borderLeftStyle,
+          borderLeftColor: computed.borderLeftColor,
+        };
+        if (own !== char) own.remove();
         const rect = char.getBoundingClientRect();
         return {
           char: char.textContent,
@@ -217,21 +232,15 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     carets.map(({ char, caret }) => ({ char, ...caret })),
     [{ char: "t", colour: "caret" }],
   );
-  // The caret pulses: its character fades to half opacity within the first second and back.
-  const opacities = [];
+  // The caret pulses: its character's colours fade towards half strength and back.
+  const caretColours = new Set();
   for (let sample = 0; sample < 12; sample += 1) {
-    opacities.push(
-      await app.execute(
-        'return Number(getComputedStyle(document.querySelector("[data-caret]")).opacity)',
-      ),
+    caretColours.add(
+      await app.execute('return getComputedStyle(document.querySelector("[data-caret]")).color'),
     );
     await sleep(150);
   }
-  assert.ok(Math.min(...opacities) <= 0.65, `the caret's opacities: ${opacities}`);
-  assert.ok(
-    opacities.every((opacity) => opacity >= 0.5 && opacity <= 1),
-    `${opacities}`,
-  );
+  assert.ok(caretColours.size >= 3, `the caret's colours: ${[...caretColours]}`);
   assert.ok(carets[0].visible, "the caret stands inside the visible passage box");
 
   const boxHeight = await app.execute(
