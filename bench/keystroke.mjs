@@ -1,27 +1,42 @@
 // Keystroke cost on the exam screen in the real web view, against a bare typing box.
 //
-//   VORNIK_EXE=build/<dir>/vornik-demo node bench/keystroke.mjs [--rounds N] [--keys N] [--one-paragraph]
+//   VORNIK_EXE=build/<dir>/vornik-demo node bench/keystroke.mjs
+//       [--words 1000,5000,20000] [--rounds N] [--keys N] [--idle-seconds N] [--one-paragraph]
+//       [--screens bare,empty,exam] [--css "<rules>"]
 //
-// A 5,000-word passage with 1,500 words already typed; then 200 keystrokes of the passage's
+// "--css" adds a style sheet to every screen before it is measured: a probe that changes one
+// thing at a time (an animation off, a scroll bar hidden) to see what it costs.
+//
+// For each passage length: 30% of the words already typed, then 200 keystrokes of the passage's
 // next words at 150 words per minute (one every 80 ms), sent through WebDriver as real key
 // events. For each keystroke the page records the time from the key event to the first frame
 // painted after it (a requestAnimationFrame callback, then a message task that runs once that
 // frame is done). The same keystrokes go to a bare text area (same size, font and text, no
 // passage view, no React) on the same page, and to the exam screen opened with an empty
-// passage, which shows everything but the passage view. Rounds run the three in turn.
+// passage, which shows everything but the passage view. Each round runs the three in a rotated
+// order, so that none of them always runs first or last. Keystrokes the page did not record are
+// reported as lost, not hidden.
+//
+// Besides times, it reads the CPU time of the web process and of the UI (host) process from
+// /proc: per keystroke while typing, and while each screen sits idle (no input) for a few
+// seconds. Every figure is printed with its ratio to the bare box of the same run, which is the
+// baseline: the machine may be busy, so only figures from one run compare.
 // The executable must be built with -DVORNIK_AUTOMATION=ON.
 import { launchApp } from "../tests/e2e/lib/app.mjs";
 import { stopDisplay } from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
 import { sleep, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
+import { readFileSync, readdirSync } from "node:fs";
 
-const passageWords = 5000;
-const typedWords = 1500;
-const option = (name, fallback) => {
+const argument = (name) => {
   const index = process.argv.indexOf(name);
-  return index >= 0 ? Number(process.argv[index + 1]) || fallback : fallback;
+  return index >= 0 ? process.argv[index + 1] : undefined;
 };
+const option = (name, fallback) => Number(argument(name)) || fallback;
+const passageSizes = (argument("--words") ?? "1000,5000,20000").split(",").map(Number);
+const typedShare = 0.3;
 const keystrokes = option("--keys", 200);
+const idleSeconds = option("--idle-seconds", 4);
 const wordsPerMinute = 150;
 // A word is five characters by the usual convention, so 150 wpm is 12.5 keys a second.
 const keyIntervalMs = Math.round(60000 / (wordsPerMinute * 5));
@@ -32,7 +47,7 @@ const oneParagraph = process.argv.includes("--one-paragraph");
 
 // A repeatable pseudo-random passage of ordinary words, in paragraphs of 60 to 120 words
 // (or one long paragraph, the hardest case for line layout).
-function makePassage() {
+function makePassage(passageWords) {
   const vocabulary = (
     "the of and to in is it that for as with was on be by at this are from or an which have not " +
     "constitution parliament government provision amendment democratic freedom individual nation " +
@@ -74,28 +89,67 @@ function typedSoFar(passage, count) {
 }
 
 // The next keystrokes: the passage text after the typed words, blanks and line breaks as blanks.
-function nextKeys(passage) {
+function nextKeys(passage, typedWords) {
   const rest = passage.split(/\s+/).slice(typedWords).join(" ");
   return [...rest.slice(0, keystrokes)];
 }
 
+// The page's own work for a keystroke ("script": the key event to the end of the input event's
+// handlers, the redraw of the passage included) and the time to the painted frame after it.
 const installProbe = `
   window.__keyLatencies = [];
+  window.__scriptTimes = [];
+  let keyStart = null;
   window.__keyProbe = (event) => {
     if (event.key.length !== 1) return;
     const start = event.timeStamp;
+    keyStart = start;
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => window.__keyLatencies.push(performance.now() - start);
       channel.port2.postMessage(0);
     });
   };
+  window.__inputProbe = () => {
+    const start = keyStart;
+    if (start !== null) queueMicrotask(() => window.__scriptTimes.push(performance.now() - start));
+    keyStart = null;
+  };
   document.addEventListener('keydown', window.__keyProbe, true);
+  window.addEventListener('input', window.__inputProbe);
+  // The frame that shows the passage's change for a key (the marks), where there is a passage.
+  window.__passageLatencies = [];
+  window.__passagePending = null;
+  const passage = document.querySelector('[data-testid=passage-box]');
+  window.__passageObserver = new MutationObserver(() => {
+    const start = window.__passagePending;
+    if (start === null) return;
+    window.__passagePending = null;
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__passageLatencies.push(performance.now() - start);
+      channel.port2.postMessage(0);
+    });
+  });
+  if (passage && passage.querySelector('[data-word]')) {
+    window.__passageObserver.observe(passage, {
+      subtree: true, childList: true, characterData: true,
+      attributes: true, attributeFilter: ['class', 'data-mark'],
+    });
+    document.addEventListener('keydown', window.__passageKey = (event) => {
+      if (event.key.length === 1 && window.__passagePending === null)
+        window.__passagePending = event.timeStamp;
+    }, true);
+  }
 `;
 
 const removeProbe = `
   document.removeEventListener('keydown', window.__keyProbe, true);
-  return window.__keyLatencies;
+  window.removeEventListener('input', window.__inputProbe);
+  window.__passageObserver.disconnect();
+  if (window.__passageKey) document.removeEventListener('keydown', window.__passageKey, true);
+  window.__passageKey = null;
+  return [window.__keyLatencies, window.__scriptTimes, window.__passageLatencies];
 `;
 
 async function sendKeys(app, keys) {
@@ -113,18 +167,71 @@ async function sendKeys(app, keys) {
   await app.call("DELETE", "/actions");
 }
 
-async function measure(app, keys) {
-  await app.execute(installProbe);
-  await sendKeys(app, keys);
-  await sleep(200);
-  const latencies = await app.execute(removeProbe);
-  if (latencies.length !== keys.length) {
-    throw new Error(`recorded ${latencies.length} of ${keys.length} keystrokes`);
+// CPU time (user + system) in ms of the UI process and its web process, from /proc.
+const clockTicksPerSecond = 100;
+function cpuMs(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return ((Number(fields[11]) + Number(fields[12])) * 1000) / clockTicksPerSecond;
+  } catch {
+    return 0;
   }
-  return latencies;
 }
 
-async function openExam(app, passage, typed) {
+function webProcessOf(uiPid) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === uiPid && name.startsWith("WebKitWebProces")) return Number(entry);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  throw new Error(`no web process under ${uiPid}`);
+}
+
+function cpuSnapshot(pids) {
+  return { at: performance.now(), ui: cpuMs(pids.ui), web: cpuMs(pids.web) };
+}
+
+function cpuSince(before, pids) {
+  const now = cpuSnapshot(pids);
+  return { wallMs: now.at - before.at, ui: now.ui - before.ui, web: now.web - before.web };
+}
+
+// The share of one core each process used while the screen sat still.
+async function idleCpu(pids) {
+  await sleep(500);
+  const before = cpuSnapshot(pids);
+  await sleep(idleSeconds * 1000);
+  const used = cpuSince(before, pids);
+  return { ui: (100 * used.ui) / used.wallMs, web: (100 * used.web) / used.wallMs };
+}
+
+const probeCss = argument("--css");
+
+async function measure(app, keys, pids) {
+  await app.execute(installProbe);
+  const before = cpuSnapshot(pids);
+  await sendKeys(app, keys);
+  await sleep(200);
+  const used = cpuSince(before, pids);
+  const [latencies, scriptTimes, passageLatencies] = await app.execute(removeProbe);
+  return {
+    latencies,
+    scriptTimes,
+    passageLatencies,
+    lost: keys.length - latencies.length,
+    uiMs: used.ui / keys.length,
+    webMs: used.web / keys.length,
+  };
+}
+
+async function openExam(app, passage, typed, passageWords) {
   const session = {
     candidate: {
       roll_number: "001",
@@ -195,66 +302,145 @@ async function closeBareBox(app) {
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ?? NaN;
   return {
     median: at(0.5),
     p95: at(0.95),
-    max: sorted.at(-1),
+    max: sorted.at(-1) ?? NaN,
     overFrame: sorted.filter((value) => value > frameBudgetMs).length,
     count: sorted.length,
   };
 }
 
-const ms = (value) => `${value.toFixed(2)} ms`;
+const ms = (value) => `${value.toFixed(1)} ms`.padStart(8);
+const times = (value) => `${value.toFixed(2)}x`.padStart(6);
+const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
+const goHome = async (app) => {
+  await app.execute(
+    `history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate'));`,
+  );
+  await sleep(300);
+};
+
+// "--screens exam" runs one screen alone, for profiling; the ratios need the bare box.
+const screens = (argument("--screens") ?? "bare,empty,exam").split(",");
+const labels = { bare: "bare typing box", empty: "exam, no passage", exam: "exam screen" };
+
+// One passage length: rounds of the three screens in rotated order.
+async function measureSize(app, pids, passageWords) {
+  const passage = makePassage(passageWords);
+  const typedWords = Math.round(passageWords * typedShare);
+  const typed = typedSoFar(passage, typedWords);
+  const keys = nextKeys(passage, typedWords);
+  const results = Object.fromEntries(
+    screens.map((name) => [
+      name,
+      {
+        latencies: [],
+        scriptTimes: [],
+        passageLatencies: [],
+        lost: 0,
+        uiMs: [],
+        webMs: [],
+        idle: [],
+      },
+    ]),
+  );
+  const open = {
+    bare: () => openBareBox(app, typed),
+    empty: () => openExam(app, "", typed, passageWords),
+    exam: () => openExam(app, passage, typed, passageWords),
+  };
+  const close = {
+    bare: () => closeBareBox(app),
+    empty: () => goHome(app),
+    exam: () => goHome(app),
+  };
+  for (let round = 0; round < rounds; round += 1) {
+    const order = screens.map((_, index) => screens[(index + round) % screens.length]);
+    for (const name of order) {
+      await open[name]();
+      if (probeCss) {
+        await app.execute(
+          `const style = document.createElement('style'); style.id = 'bench-probe';
+           style.textContent = arguments[0]; document.head.append(style);`,
+          probeCss,
+        );
+      }
+      const result = results[name];
+      const idle = await idleCpu(pids);
+      result.idle.push(idle);
+      const measured = await measure(app, keys, pids);
+      result.latencies.push(...measured.latencies);
+      result.scriptTimes.push(...measured.scriptTimes);
+      result.passageLatencies.push(...measured.passageLatencies);
+      result.lost += measured.lost;
+      result.uiMs.push(measured.uiMs);
+      result.webMs.push(measured.webMs);
+      await app.execute("document.getElementById('bench-probe')?.remove()");
+      await close[name]();
+    }
+  }
+
+  console.log(
+    `\n${passageWords} words (${oneParagraph ? "one paragraph" : "paragraphs of 60-120 words"}), ` +
+      `${typedWords} typed, ${keys.length} keystrokes x ${rounds} rounds at ${wordsPerMinute} wpm ` +
+      `(${keyIntervalMs} ms apart), idle ${idleSeconds} s per screen and round`,
+  );
+  const figures = {};
+  for (const name of screens) {
+    const result = results[name];
+    figures[name] = {
+      ...summary(result.latencies),
+      lost: result.lost,
+      script: summary(result.scriptTimes),
+      passage: summary(result.passageLatencies),
+      uiMs: mean(result.uiMs),
+      webMs: mean(result.webMs),
+      idleUi: mean(result.idle.map((idle) => idle.ui)),
+      idleWeb: mean(result.idle.map((idle) => idle.web)),
+    };
+  }
+  const bare = figures.bare ?? figures[screens[0]];
+  console.log(
+    `${"".padEnd(17)}${"median".padStart(8)}${"p95".padStart(9)}${"max".padStart(9)}  over 16.7   lost` +
+      `  CPU/key web    UI   idle CPU web    UI   script median  p95`,
+  );
+  for (const name of screens) {
+    const f = figures[name];
+    console.log(
+      `${labels[name].padEnd(17)}${ms(f.median)} ${ms(f.p95)} ${ms(f.max)}  ` +
+        `${`${f.overFrame}/${f.count}`.padStart(8)} ${String(f.lost).padStart(6)}` +
+        `  ${ms(f.webMs)} ${ms(f.uiMs)}  ${`${f.idleWeb.toFixed(1)}%`.padStart(10)} ${`${f.idleUi.toFixed(1)}%`.padStart(6)}` +
+        `  ${ms(f.script.median)} ${ms(f.script.p95)}`,
+    );
+  }
+  if (figures.exam) {
+    const f = figures.exam.passage;
+    console.log(
+      `exam screen, key to the frame showing the passage's marks: median ${ms(f.median)}  ` +
+        `p95 ${ms(f.p95)}  (${f.count} keys); / bare median ${times(f.median / bare.median)}  ` +
+        `p95 ${times(f.p95 / bare.p95)}`,
+    );
+  }
+  for (const name of screens.filter((screen) => screen !== "bare")) {
+    const f = figures[name];
+    console.log(
+      `${`${labels[name]} / bare`.padEnd(24)} median ${times(f.median / bare.median)}  ` +
+        `p95 ${times(f.p95 / bare.p95)}  CPU/key web ${times(f.webMs / bare.webMs)} ` +
+        `UI ${times(f.uiMs / bare.uiMs)}  idle web ${times(f.idleWeb / bare.idleWeb)} ` +
+        `UI ${times(f.idleUi / bare.idleUi)}`,
+    );
+  }
+  return figures;
+}
 
 async function main() {
-  const passage = makePassage();
-  const typed = typedSoFar(passage, typedWords);
-  const keys = nextKeys(passage);
   const app = await launchApp();
   try {
     await app.execute("return 1");
-    const all = { bare: [], empty: [], exam: [] };
-    for (let round = 1; round <= rounds; round += 1) {
-      await openBareBox(app, typed);
-      all.bare.push(...(await measure(app, keys)));
-      await closeBareBox(app);
-      await openExam(app, "", typed);
-      all.empty.push(...(await measure(app, keys)));
-      await app.execute(
-        `history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate'));`,
-      );
-      await sleep(300);
-      await openExam(app, passage, typed);
-      all.exam.push(...(await measure(app, keys)));
-      const marks = await app.execute('return document.querySelectorAll("[data-mark]").length');
-      console.log(`round ${round}: ${marks} marked characters on the exam screen`);
-      await app.execute(
-        `history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate'));`,
-      );
-      await sleep(500);
-    }
-    const bare = summary(all.bare);
-    const empty = summary(all.empty);
-    const exam = summary(all.exam);
-    console.log(
-      `passage ${passageWords} words (${oneParagraph ? "one paragraph" : "paragraphs of 60-120 words"}), ` +
-        `${typedWords} typed, ${keystrokes} keystrokes x ${rounds} rounds at ${wordsPerMinute} wpm (${keyIntervalMs} ms apart)`,
-    );
-    for (const [name, figures] of [
-      ["bare typing box", bare],
-      ["exam, no passage", empty],
-      ["exam screen", exam],
-    ]) {
-      console.log(
-        `${name.padEnd(16)} median ${ms(figures.median)}  p95 ${ms(figures.p95)}  max ${ms(figures.max)}  ` +
-          `over ${ms(frameBudgetMs)}: ${figures.overFrame}/${figures.count}`,
-      );
-    }
-    const ratio = (a, b) =>
-      `median ${(a.median / b.median).toFixed(2)}  p95 ${(a.p95 / b.p95).toFixed(2)}`;
-    console.log(`ratio exam / bare typing box       ${ratio(exam, bare)}`);
-    console.log(`ratio exam / exam without passage  ${ratio(exam, empty)}`);
+    const pids = { ui: app.pid, web: webProcessOf(app.pid) };
+    for (const words of passageSizes) await measureSize(app, pids, words);
   } finally {
     await app.close().catch(() => {});
     await stopAll();

@@ -20,7 +20,9 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**"],
     setupFiles: ["./test-setup.ts"],
-    // Whole screens on a busy machine: the first test of a file also pays for its set-up.
+    // Page tests are kept cheap (pure logic runs without a page, fake timers jump in one step);
+    // the limits leave room for a small CI machine that is busy with other work.
     testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -60,6 +60,35 @@ describe("ConfirmDialog", () => {
     expect(buttons().cancel.disabled).toBe(false);
   });
 
+  it("enables both controls again and passes the failure on when onConfirm fails", async () => {
+    const failure = new Error("database is locked");
+    const pending = deferred();
+    const onConfirm = vi.fn(async () => {
+      await pending.promise;
+      throw failure;
+    });
+    // The failure belongs to the caller: it leaves the click as a rejected promise.
+    const passedOn: unknown[] = [];
+    const onRejection = (reason: unknown) => passedOn.push(reason);
+    process.on("unhandledRejection", onRejection);
+    try {
+      const user = userEvent.setup();
+      const onOpenChange = renderConfirm(onConfirm);
+      await user.click(buttons().confirm);
+      expect(buttons().confirm.disabled).toBe(true);
+
+      await act(async () => pending.resolve());
+      await vi.waitFor(() => expect(passedOn).toEqual([failure]));
+      expect(buttons().confirm.disabled).toBe(false);
+      expect(buttons().cancel.disabled).toBe(false);
+      expect(screen.getByRole("alertdialog")).toBeTruthy();
+      await user.keyboard("{Escape}");
+      expect(onOpenChange.mock.calls).toEqual([[false]]);
+    } finally {
+      process.off("unhandledRejection", onRejection);
+    }
+  });
+
   it("closes when the caller sets open to false inside onConfirm", async () => {
     function Caller() {
       const [open, setOpen] = useState(true);

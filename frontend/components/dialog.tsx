@@ -62,6 +62,8 @@ export function DialogContent({
         {children}
         <DialogPrimitive.Close
           data-slot="dialog-close"
+          data-variant="ghost"
+          data-size="icon-sm"
           className={classNames(
             buttonVariants({ variant: "ghost", size: "icon-sm" }),
             "absolute top-2 right-2",

@@ -58,6 +58,16 @@ describe("dialog", () => {
     expect(screen.getByText("Version 0.3.0").id).toBe(dialog.getAttribute("aria-describedby"));
   });
 
+  it("marks its close control as a ghost button of size icon-sm, like every other button", () => {
+    render(<TestDialog />);
+    const close = screen.getByRole("button", { name: "Close" });
+    expect(close.dataset).toMatchObject({
+      slot: "dialog-close",
+      variant: "ghost",
+      size: "icon-sm",
+    });
+  });
+
   it("focuses the caller's first control, before its own close control", () => {
     render(<TestDialog />);
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Install" }));

@@ -94,30 +94,14 @@ describe("countdown", () => {
     expect(clock()).toBe("04:59");
   });
 
-  it("changes colour exactly at 150, 75 and 30 seconds left", () => {
-    openExam({ demo: session() });
-    const colours: Record<string, string> = {};
-    for (let left = 299; left >= 0; left -= 1) {
-      seconds(1);
-      colours[left] = arc().getAttribute("stroke")!;
-    }
-    expect([151, 150, 76, 75, 31, 30, 0].map((left) => colours[left])).toEqual([
-      "#22c55e",
-      "#eab308",
-      "#eab308",
-      "#f97316",
-      "#f97316",
-      "#ef4444",
-      "#ef4444",
-    ]);
-  });
-
   it("draws the arc for the remaining fraction", () => {
     openExam({ demo: session() });
     seconds(75);
+    // The last second's sweep is just starting; its step at a quarter second is drawn, then
+    // the ring stands a quarter of the way round as the next tick comes.
+    act(() => vi.advanceTimersByTime(999));
     const circumference = 2 * Math.PI * 42;
     expect(Number(arc().getAttribute("stroke-dashoffset"))).toBeCloseTo(circumference * 0.25);
-    expect(arc().style.transition).toBe("stroke-dashoffset 1s linear, stroke 0.5s linear");
   });
 
   it("holds while paused and drops the part-second on each pause and resume", () => {

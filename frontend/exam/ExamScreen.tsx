@@ -2,7 +2,6 @@ import {
   memo,
   useCallback,
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -184,7 +183,7 @@ function ExamRun({ session }: { session: ExamSession }) {
 
       <main className="mx-auto flex w-full max-w-[90vw] flex-1 flex-col gap-6 p-6">
         {paused && (
-          <div className="rounded-lg border border-amber-300 bg-amber-50 px-4 py-3 text-center font-medium text-amber-800">
+          <div className="rounded-[8px] border border-amber-300 bg-amber-50 px-4 py-3 text-center font-medium text-amber-800">
             Exam paused. Click the play button to resume.
           </div>
         )}
@@ -278,9 +277,9 @@ interface TypingBoxProps {
 /**
  * The candidate's box. Left uncontrolled on purpose: the page never writes its text, and a
  * controlled box would have its whole text copied back into the element on every keystroke.
- * It fills the space left in its card, but at a height in pixels measured from that space:
- * a box sized by the flexible layout itself makes the engine lay out and repaint far more
- * than the edited line on each keystroke.
+ * Layout alone gives it its height: its place takes what the card has left (at least 250 px),
+ * and the box, positioned inside that place, fills it without its own content taking part in
+ * the card's layout, so a keystroke lays out the box and nothing around it.
  */
 const TypingBox = memo(function TypingBox({
   boxRef,
@@ -289,49 +288,17 @@ const TypingBox = memo(function TypingBox({
   disabled,
   onType,
 }: TypingBoxProps) {
-  const areaRef = useRef<HTMLDivElement>(null);
-  const [height, setHeight] = useState<number | null>(null);
-
-  useLayoutEffect(() => {
-    const area = areaRef.current;
-    const box = boxRef.current;
-    if (!area || !box) return;
-    let fitted = -1;
-    const fit = () => {
-      // Measured with the box out of the way, so that it can shrink as well as grow.
-      const kept = box.style.height;
-      box.style.height = "0px";
-      const available = area.clientHeight;
-      box.style.height = kept;
-      if (available > 0 && available !== fitted) {
-        fitted = available;
-        setHeight(available);
-      }
-    };
-    fit();
-    if (typeof ResizeObserver === "undefined") return;
-    // The page's size changes with the window and with the paused banner.
-    const observer = new ResizeObserver(fit);
-    observer.observe(document.documentElement);
-    return () => observer.disconnect();
-  }, [boxRef]);
-
-  const style = useMemo<CSSProperties>(
-    () => ({ ...textStyle, height: height === null ? "100%" : `${height}px` }),
-    [textStyle, height],
-  );
-
   return (
-    <div ref={areaRef} className="min-h-[250px] flex-1">
+    <div className="relative min-h-[250px] flex-1">
       <textarea
         ref={boxRef}
         aria-label="Typing box"
         className={
           hindi
-            ? "block w-full resize-none bg-transparent leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
-            : "block w-full resize-none bg-transparent font-mono leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
+            ? "absolute inset-0 block size-full resize-none bg-transparent leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
+            : "absolute inset-0 block size-full resize-none bg-transparent font-mono leading-relaxed text-foreground outline-none placeholder:text-foreground/50 disabled:opacity-50"
         }
-        style={style}
+        style={textStyle}
         placeholder={hindi ? "Vkbi djsa ---" : "Start typing here..."}
         spellCheck={false}
         autoCorrect="off"

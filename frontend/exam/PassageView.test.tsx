@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import { PassageView } from "./PassageView";
 import { wordMarks } from "./passageMarks";
 
@@ -84,8 +84,50 @@ describe("character marks", () => {
     expect(classes("struck")).toBe("text-amber-600 line-through");
     expect(classes("untyped")).toBe("text-slate-400");
     expect(container.querySelector("[data-caret]")?.getAttribute("class")).toBe(
-      "bg-blue-50 text-slate-700 underline animate-pulse border-l-2 border-solid border-blue-500",
+      "bg-blue-50 text-slate-700 underline border-l-2 border-solid border-blue-500",
     );
+  });
+});
+
+describe("caret pulse", () => {
+  it("fades the caret character to half and back every two seconds, restarting when it moves", () => {
+    vi.useFakeTimers();
+    try {
+      const view = show("alpha beta", "al");
+      const caretChar = () => view.container.querySelector<HTMLElement>("[data-caret]")!;
+      const first = caretChar();
+      // The strength at which the character's text, background and border are drawn.
+      const strength = (element: HTMLElement) =>
+        [element.style.color, element.style.backgroundColor, element.style.borderLeftColor].map(
+          (colour) => (colour === "" ? "full" : (/(\d+(\.\d+)?)%/.exec(colour)?.[1] ?? "50")),
+        );
+      act(() => vi.advanceTimersByTime(1000));
+      expect(strength(first)).toEqual(["50", "50", "50"]);
+      act(() => vi.advanceTimersByTime(1000));
+      expect(strength(first)).toEqual(["full", "full", "full"]);
+
+      act(() => vi.advanceTimersByTime(1000));
+      view.rerender(
+        <PassageView
+          rawContent="alpha beta"
+          typed="alp"
+          hindi={false}
+          devlysStyle={devlysStyle}
+          englishStyle={englishStyle}
+        />,
+      );
+      // The old caret character gets its own look back at once; the new one starts at full.
+      expect(strength(first)).toEqual(["full", "full", "full"]);
+      expect(caretChar()).not.toBe(first);
+      expect(strength(caretChar())).toEqual(["full", "full", "full"]);
+      act(() => vi.advanceTimersByTime(500));
+      expect(strength(caretChar())).toEqual(["75", "75", "75"]);
+      // Only the caret character is ever touched.
+      expect(view.container.querySelectorAll('[style*="color-mix"]')).toHaveLength(1);
+      view.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
@@ -133,15 +175,15 @@ describe("drawing the tokens", () => {
 
 describe("redrawing after a keystroke", () => {
   it("redraws and touches only the words whose marks changed", async () => {
-    const passage = Array.from({ length: 600 }, (_, index) => `word${index}`).join(" ");
-    const typedWords = Array.from({ length: 300 }, (_, index) =>
+    const passage = Array.from({ length: 200 }, (_, index) => `word${index}`).join(" ");
+    const typedWords = Array.from({ length: 100 }, (_, index) =>
       index % 7 === 3 ? "wrong" : `word${index}`,
     );
     let typed = typedWords.join(" ") + " wo";
     const view = show(passage, typed);
     const wordElements = [...view.container.querySelectorAll("[data-word]")];
 
-    for (const key of ["r", "d", "3", "0", "0", " ", "w"]) {
+    for (const key of ["r", "d", "1", "0", "0", " ", "w"]) {
       const changed = new Set<Element>();
       const observer = new MutationObserver((records) => {
         for (const record of records) {

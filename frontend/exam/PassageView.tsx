@@ -16,6 +16,7 @@ import {
   type AlignmentResult,
   type PassageToken,
 } from "./alignment";
+import { startCaretPulse } from "./caretPulse";
 import { caretPosition, type CaretPosition, type WordMode } from "./passageMarks";
 import { PassageWord } from "./PassageWord";
 
@@ -190,6 +191,20 @@ export const PassageView = memo(function PassageView({
     const measured = measuredLineHeight(text);
     if (measured !== null) setLineHeight(measured);
   }, [rawContent, hindi, textStyle.fontSize, textStyle.fontFamily]);
+
+  // The pulse follows the drawn caret; a redraw that moves it restarts the pulse at once.
+  const pulse = useRef<ReturnType<typeof startCaretPulse> | null>(null);
+  useEffect(() => {
+    const started = startCaretPulse(() =>
+      caretRef.current?.hasAttribute("data-caret") ? caretRef.current : null,
+    );
+    pulse.current = started;
+    return () => {
+      started.stop();
+      pulse.current = null;
+    };
+  }, []);
+  useLayoutEffect(() => pulse.current?.update());
 
   const hasCaret = caret !== null;
   useEffect(() => {

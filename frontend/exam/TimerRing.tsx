@@ -1,3 +1,4 @@
+import { useEffect, useRef } from "react";
 import { formatClock } from "../store";
 
 export interface TimerRingProps {
@@ -8,6 +9,19 @@ export interface TimerRingProps {
 const radius = 42;
 export const ringCircumference = 2 * Math.PI * radius;
 
+/** The dash offset moves to each new value linearly over this time, the colour over half of it. */
+export const sweepMs = 1000;
+export const colourFadeMs = 500;
+/**
+ * The smallest step of the drawn dash offset, in drawing units (100 units = 96 px, so about a
+ * quarter of a pixel). The arc's end moves under a pixel a second; drawing it at the display's
+ * frame rate would repaint the ring 60 times a second for changes nobody sees, and every such
+ * repaint also widens the repainted area of a keystroke's frame to the ring's corner.
+ */
+export const offsetStep = 0.25;
+/** Steps never come closer than one frame at 60 Hz. */
+const minStepMs = 1000 / 60;
+
 /** Green above half the time, then yellow, orange and red; the bounds themselves fall below. */
 export function ringColour(fraction: number): string {
   if (fraction > 0.5) return "#22c55e";
@@ -16,26 +30,120 @@ export function ringColour(fraction: number): string {
   return "#ef4444";
 }
 
-/** Countdown ring: the arc covers the remaining fraction, clockwise from the top. */
-export function TimerRing({ remainingSeconds, totalSeconds }: TimerRingProps) {
+function ringOffset(remainingSeconds: number, totalSeconds: number): number {
   const fraction = totalSeconds > 0 ? remainingSeconds / totalSeconds : 0;
-  const colour = ringColour(fraction);
+  return ringCircumference * (1 - fraction);
+}
+
+type Rgb = [number, number, number];
+
+function rgbOf(hex: string): Rgb {
+  const value = Number.parseInt(hex.slice(1), 16);
+  return [(value >> 16) & 255, (value >> 8) & 255, value & 255];
+}
+
+function hexOf(rgb: Rgb): string {
+  return `#${rgb.map((channel) => channel.toString(16).padStart(2, "0")).join("")}`;
+}
+
+/**
+ * Moves `from` to `to` linearly over `durationMs`, calling `draw` only when the drawn value
+ * changes: `quantise` maps a value to what is actually drawn, `stepCount` says how many distinct
+ * drawn values lie on the way. Returns a function that stops the movement.
+ */
+function animate<T>(
+  durationMs: number,
+  stepCount: number,
+  valueAt: (progress: number) => T,
+  draw: (value: T) => void,
+): () => void {
+  const steps = Math.max(1, Math.min(stepCount, Math.floor(durationMs / minStepMs)));
+  let step = 0;
+  let timer: number | undefined;
+  const start = performance.now();
+  const next = () => {
+    step += 1;
+    // Each drawn value shows from the moment the linear course is nearer to it than to the last.
+    const due = start + (durationMs * (step - 0.5)) / steps;
+    timer = window.setTimeout(
+      () => {
+        draw(valueAt(step / steps));
+        if (step < steps) next();
+      },
+      Math.max(0, due - performance.now()),
+    );
+  };
+  next();
+  return () => window.clearTimeout(timer);
+}
+
+/**
+ * Countdown ring: the arc covers the remaining fraction, clockwise from the top. Each change of
+ * the remaining time sweeps the arc linearly over one second and fades a new colour in over
+ * half a second, in steps no finer than the drawing shows.
+ */
+export function TimerRing({ remainingSeconds, totalSeconds }: TimerRingProps) {
+  const offset = ringOffset(remainingSeconds, totalSeconds);
+  const colour = ringColour(totalSeconds > 0 ? remainingSeconds / totalSeconds : 0);
+  const arcRef = useRef<SVGCircleElement>(null);
+  // What is drawn now; the element's attributes are written here, never by a redraw.
+  const drawn = useRef({ offset, colour });
+  const first = useRef(drawn.current);
+
+  useEffect(() => {
+    const arc = arcRef.current;
+    const from = drawn.current.offset;
+    if (!arc || from === offset) return;
+    const distance = offset - from;
+    return animate(
+      sweepMs,
+      Math.ceil(Math.abs(distance) / offsetStep),
+      (progress) => from + distance * progress,
+      (value) => {
+        drawn.current = { ...drawn.current, offset: value };
+        arc.setAttribute("stroke-dashoffset", String(value));
+      },
+    );
+  }, [offset]);
+
+  useEffect(() => {
+    const arc = arcRef.current;
+    const from = rgbOf(drawn.current.colour);
+    const to = rgbOf(colour);
+    if (!arc || drawn.current.colour === colour) return;
+    const levels = Math.max(...from.map((channel, index) => Math.abs(to[index] - channel)));
+    return animate(
+      colourFadeMs,
+      levels,
+      (progress) =>
+        hexOf(
+          from.map((channel, index) =>
+            Math.round(channel + (to[index] - channel) * progress),
+          ) as Rgb,
+        ),
+      (value) => {
+        drawn.current = { ...drawn.current, colour: value };
+        arc.setAttribute("stroke", value);
+      },
+    );
+  }, [colour]);
+
   return (
     <div className="relative size-24 shrink-0" data-testid="timer-ring">
       <svg viewBox="0 0 100 100" className="size-full -rotate-90" aria-hidden="true">
         <circle cx="50" cy="50" r={radius} fill="none" stroke="#e2e8f0" strokeWidth="8" />
         <circle
+          ref={arcRef}
           data-testid="timer-arc"
           cx="50"
           cy="50"
           r={radius}
           fill="none"
-          stroke={colour}
+          stroke={first.current.colour}
           strokeWidth="8"
           strokeLinecap="round"
           strokeDasharray={ringCircumference}
-          strokeDashoffset={ringCircumference * (1 - fraction)}
-          style={{ transition: "stroke-dashoffset 1s linear, stroke 0.5s linear" }}
+          strokeDashoffset={first.current.offset}
         />
       </svg>
       <div className="absolute inset-0 flex flex-col items-center justify-center">

@@ -14,7 +14,8 @@ export const markClasses: Record<CharMark, string> = {
   current: "bg-blue-50 text-slate-700 underline",
 };
 
-export const caretClasses = "animate-pulse border-l-2 border-solid border-blue-500";
+/** The caret's border; its pulse is drawn by `startCaretPulse`. */
+export const caretClasses = "border-l-2 border-solid border-blue-500";
 
 /**
  * Marks of one passage word's characters (code points). `typed` is the live word for the

@@ -52,7 +52,7 @@ const ascii = (text: string) => [...text].map((char) => char.charCodeAt(0));
 
 async function opened() {
   openDemo();
-  await screen.findByText("Sample paper - Indian Constitution");
+  await screen.findByText("Sample paper - Indian Constitution · 422 characters");
 }
 
 describe("opening", () => {
@@ -61,7 +61,7 @@ describe("opening", () => {
     // Until the papers arrive there is nothing to start.
     expect(screen.getByText("No English demo paper yet. Load a .txt file above.")).toBeTruthy();
     expect(startButton().disabled).toBe(true);
-    await screen.findByText("Sample paper - Indian Constitution");
+    await screen.findByText("Sample paper - Indian Constitution · 422 characters");
     expect(caption()).toBe("Sample paper - Indian Constitution · 422 characters");
     expect(startButton().disabled).toBe(false);
   });

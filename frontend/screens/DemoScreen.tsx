@@ -163,10 +163,8 @@ export function DemoScreen() {
               <div className="rounded-md border bg-slate-50 p-3">
                 <div className="mb-1 flex items-center gap-1 text-xs text-muted-foreground">
                   <FileText className="size-3.5" />
-                  <span>{paper.name}</span>
-                  <span>{" · "}</span>
-                  <span>{paper.content.length}</span>
-                  <span>{" characters"}</span>
+                  {/* One run of text: blanks at the edges of flex items would not show. */}
+                  <span>{`${paper.name} · ${paper.content.length} characters`}</span>
                 </div>
                 <div
                   data-testid="paper-preview"

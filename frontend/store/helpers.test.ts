@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { demoCandidate, isHindi, languages, testMinutes } from "./candidate";
 import { devlysFontStack } from "./fonts";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeSqlHost, statements } from "./testing/fakeSqlHost";
 import { fakeBridge as bridge } from "../host/__mocks__/bridge";

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { Keys, launchApp, waitUntil } from "./lib/harness.mjs";
+import { Keys, launchApp, sleep, waitUntil, xdotool } from "./lib/harness.mjs";
 
 const passage = "alpha beta gamma delta\r\nepsilon zeta eta theta iota kappa";
 // "betx" is wrong for "beta"; "delta" skips "gamma"; "ze" is the word being typed.
@@ -32,6 +32,79 @@ function waitForText(selector, text, timeoutMs = 10000) {
 
 const path = () => app.execute("return location.pathname");
 
+// The typing box fills its card down to the window's bottom (24 px of the card's padding and its
+// 1 px border below it, 24 px of the screen's padding below the card) and is at least 250 px tall;
+// the page scrolls only when the box is at that least height. Checked running, then paused (the
+// banner takes its height from the box), then running again (the box gets it back).
+async function checkTypingBoxFit(app) {
+  const fit = () =>
+    app.execute(`
+      const card = document.querySelector('textarea').closest('section').getBoundingClientRect();
+      const box = document.querySelector('textarea').getBoundingClientRect();
+      const page = document.documentElement;
+      return {
+        boxHeight: box.height,
+        gapBelowBox: Math.round(card.bottom - box.bottom),
+        gapBelowCard: Math.round(page.scrollHeight - (card.bottom + scrollY)),
+        pageScrolls: page.scrollHeight > innerHeight,
+        banner: document.querySelector('main > div:not(.relative)')?.getBoundingClientRect().height ?? 0,
+      };`);
+  const expectFilled = async (what) =>
+    waitUntil(
+      async () => {
+        const figures = await fit();
+        const filled =
+          figures.gapBelowBox === 25 &&
+          figures.gapBelowCard === 24 &&
+          figures.boxHeight >= 250 &&
+          figures.pageScrolls === figures.boxHeight <= 250;
+        if (!filled) throw new Error(`${what}: ${JSON.stringify(figures)}`);
+        return figures;
+      },
+      { timeoutMs: 5000, what },
+    );
+  const height = await app.execute("return innerHeight");
+  const running = await expectFilled(`the box filling its card at ${height} px`);
+  await (await app.find("button[title=Pause]")).click();
+  const paused = await waitUntil(
+    async () => {
+      const figures = await expectFilled(`the box making room for the banner at ${height} px`);
+      return figures.banner > 0 ? figures : null;
+    },
+    { what: "the paused banner" },
+  );
+  // The banner and the 24 px gap below it come out of the box, down to its least height.
+  assert.equal(paused.boxHeight, Math.max(250, running.boxHeight - (paused.banner + 24)));
+  await (await app.find("button[title=Resume]")).click();
+  await waitUntil(
+    () => app.execute('return document.activeElement === document.querySelector("textarea")'),
+    { what: "the focus back in the typing box" },
+  );
+  const resumed = await expectFilled(`the box filling its card after resuming at ${height} px`);
+  assert.equal(resumed.boxHeight, running.boxHeight);
+}
+
+// The header's roll number is in normal weight inside the semibold value; the paused banner has
+// 8 px corners.
+async function checkHeaderAndBanner() {
+  const rollWeight = await app.execute(`
+    const roll = [...document.querySelectorAll('header span')].find((span) =>
+      span.textContent.startsWith('(Roll No. '));
+    return [getComputedStyle(roll).fontWeight, getComputedStyle(roll.parentElement).fontWeight];`);
+  assert.deepEqual(rollWeight, ["400", "600"]);
+  await (await app.find("button[title=Pause]")).click();
+  await waitForText("main div", "Exam paused. Click the play button to resume.");
+  const radius = await app.execute(`
+    const banner = [...document.querySelectorAll('main div')].find((div) =>
+      div.textContent === 'Exam paused. Click the play button to resume.');
+    return getComputedStyle(banner).borderTopLeftRadius;`);
+  assert.equal(radius, "8px");
+  await (await app.find("button[title=Resume]")).click();
+  await waitUntil(() => app.execute('return !document.querySelector("textarea").disabled'), {
+    what: "the exam running again",
+  });
+}
+
 // The computed look of every passage character, word by word, with the colours the page
 // computes for the mark colours as they are written in the stylesheet.
 function passageLook() {
@@ -56,7 +129,22 @@ function passageLook() {
     const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
     return [...document.querySelectorAll('[data-word]')].map((word) =>
       [...word.children].map((char) => {
-        const style = getComputedStyle(char);
+        // The caret's pulse fades its colours inline; its look at full strength is its classes'.
+        let own = char;
+        if (char.hasAttribute('style')) {
+          own = char.cloneNode(true);
+          own.removeAttribute('style');
+          char.after(own);
+        }
+        const computed = getComputedStyle(own);
+        const style = {
+          color: computed.color,
+          textDecorationLine: computed.textDecorationLine,
+          borderLeftWidth: computed.borderLeftWidth,
+          borderLeftStyle: computed.borderLeftStyle,
+          borderLeftColor: computed.borderLeftColor,
+        };
+        if (own !== char) own.remove();
         const rect = char.getBoundingClientRect();
         return {
           char: char.textContent,
@@ -64,7 +152,7 @@ function passageLook() {
           struck: style.textDecorationLine.includes('line-through'),
           underlined: style.textDecorationLine.includes('underline'),
           caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
-            ? { colour: name(style.borderLeftColor), animation: style.animationName }
+            ? { colour: name(style.borderLeftColor) }
             : null,
           visible: rect.top >= box.top && rect.bottom <= box.bottom && rect.width > 0,
         };
@@ -78,13 +166,18 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   await writeFile(paperFile, Buffer.from(passage, "latin1"));
 
   await app.navigate("/demo");
-  await waitForText("body *", "Sample paper - Indian Constitution");
+  await waitForText("body *", "Sample paper - Indian Constitution · 422 characters");
   await (await app.waitFor("input[type=file]")).type(paperFile);
   await waitForText("[role=alert] span", "English demo paper loaded: Greek letters");
   const caption = await app.execute(
     'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.textContent',
   );
   assert.equal(caption, `Greek letters · ${passage.length} characters`);
+  // As drawn: the blanks around the dot and before "characters" show.
+  const drawnCaption = await app.execute(
+    'return document.querySelector("[data-testid=paper-preview]").previousElementSibling.innerText.trim()',
+  );
+  assert.equal(drawnCaption, `Greek letters · ${passage.length} characters`);
 
   await (await waitForText("button", "Start test")).click();
   const dialog = await app.waitFor("[role=alertdialog]");
@@ -100,6 +193,10 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     await app.execute('return document.activeElement === document.querySelector("textarea")'),
     true,
   );
+  // Right after the start, before any keystroke, the box already fills its card.
+  await checkTypingBoxFit(app);
+  await checkHeaderAndBanner();
+
   const [firstLine, secondLine] = typed.split("\n");
   await box.type(firstLine + Keys.Enter + secondLine);
   assert.equal(await box.property("value"), typed);
@@ -133,8 +230,17 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   const carets = look.flat().filter((char) => char.caret);
   assert.deepEqual(
     carets.map(({ char, caret }) => ({ char, ...caret })),
-    [{ char: "t", colour: "caret", animation: "pulse" }],
+    [{ char: "t", colour: "caret" }],
   );
+  // The caret pulses: its character's colours fade towards half strength and back.
+  const caretColours = new Set();
+  for (let sample = 0; sample < 12; sample += 1) {
+    caretColours.add(
+      await app.execute('return getComputedStyle(document.querySelector("[data-caret]")).color'),
+    );
+    await sleep(150);
+  }
+  assert.ok(caretColours.size >= 3, `the caret's colours: ${[...caretColours]}`);
   assert.ok(carets[0].visible, "the caret stands inside the visible passage box");
 
   const boxHeight = await app.execute(
@@ -142,44 +248,16 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   );
   assert.equal(boxHeight, 5 * 24 * 1.625);
 
-  // The typing box fills its card down to the window's bottom without making the page scroll; the
-  // paused banner takes its height from the box, down to the box's least height of 250 px.
-  const fit = () =>
-    app.execute(`
-      const card = document.querySelector('textarea').closest('section').getBoundingClientRect();
-      const box = document.querySelector('textarea').getBoundingClientRect();
-      return {
-        boxHeight: Math.round(box.height),
-        gapBelowBox: Math.round(card.bottom - box.bottom),
-        gapBelowCard: Math.round(innerHeight - card.bottom),
-        pageScrolls: document.documentElement.scrollHeight > innerHeight,
-      };`);
-  const { boxHeight: runningHeight, ...running } = await fit();
-  assert.deepEqual(running, { gapBelowBox: 25, gapBelowCard: 24, pageScrolls: false });
-  assert.ok(runningHeight > 250, `the box is ${runningHeight} px tall`);
-  await (await app.find("button[title=Pause]")).click();
-  await waitForText("main div", "Exam paused. Click the play button to resume.");
-  await waitUntil(
-    async () => {
-      const paused = await fit();
-      // The banner and the gap below it.
-      const banner = await app.execute(
-        'return Math.round(document.querySelector("main > div").getBoundingClientRect().height) + 24',
-      );
-      const expected = Math.max(250, runningHeight - banner);
-      if (paused.boxHeight !== expected || paused.gapBelowBox !== 25) {
-        throw new Error(JSON.stringify({ ...paused, expected }));
-      }
-      return paused;
-    },
-    { what: "the typing box to make room for the paused banner" },
-  );
-  await (await app.find("button[title=Resume]")).click();
-  await waitUntil(
-    () => app.execute('return document.activeElement === document.querySelector("textarea")'),
-    { what: "the focus back in the typing box" },
-  );
-  assert.deepEqual(await fit(), { boxHeight: runningHeight, ...running });
+  await checkTypingBoxFit(app);
+  // Two more window heights (it opens 800 px tall), the last too low for the box's least height.
+  const window = await app.mainWindow();
+  for (const height of [1000, 700]) {
+    await xdotool("windowsize", String(window), "1280", String(height));
+    await waitUntil(async () => (await app.execute("return innerHeight")) === height, {
+      what: `a window ${height} px tall`,
+    });
+    await checkTypingBoxFit(app);
+  }
 
   await (await waitForText("button", "Finish Exam")).click();
   await waitForText("[role=alertdialog] h2", "Finish exam early?");
