@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { launchApp, sqliteRows } from "./lib/harness.mjs";
+import { launchApp, sqliteRows, waitUntil } from "./lib/harness.mjs";
 
 // The harness closes the application when the file ends.
 let app;
@@ -77,5 +77,12 @@ test("saves the organisation name, resets everything and names the version", asy
   await homeDescription("Typing test demo");
 
   await pressTile("Demo");
-  await app.waitForText("body *", "Sample paper - Indian Constitution");
+  // The paper's caption: its name, then its length.
+  await waitUntil(
+    async () =>
+      (await app.execute("return document.body.innerText")).includes(
+        "Sample paper - Indian Constitution · ",
+      ),
+    { what: "the built-in English paper" },
+  );
 });
