@@ -10,28 +10,14 @@ import {
   type AnswerSheetData,
 } from "./layout";
 import { recordingCanvas } from "./testing/nodeCanvas";
+import { sampleSheet } from "./testing/sampleSheet";
 
 beforeAll(() => {
   // The sheet prints dates in the computer's zone.
   process.env.TZ = "Asia/Kolkata";
 });
 
-function record(overrides: Partial<AnswerSheetData> = {}): AnswerSheetData {
-  return {
-    organizationName: "Vornik Centre",
-    testName: "Indian Constitution",
-    // 09:05 in Kolkata on 5 January 2026.
-    testDate: "2026-01-05T03:35:07.000Z",
-    completedOn: "2026-01-05T03:35:07.000Z",
-    rollNumber: "001",
-    candidateName: "Demo Candidate",
-    candidateNameHindi: "डेमो अभ्यर्थी",
-    batchName: "Demo Batch",
-    language: "English",
-    typedText: "The quick brown fox.",
-    ...overrides,
-  };
-}
+const record = sampleSheet;
 
 const now = new Date("2026-01-05T03:36:09.000Z");
 

@@ -2,21 +2,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { inflateSync } from "node:zlib";
 import { assemblePdf, encodePage, waitForSheetFonts } from "./pdf";
-import { buildAnswerSheet, type AnswerSheetData } from "./layout";
+import { buildAnswerSheet } from "./layout";
 import { recordingCanvas } from "./testing/nodeCanvas";
+import { sampleSheet } from "./testing/sampleSheet";
 
-const data: AnswerSheetData = {
-  organizationName: "Vornik Centre",
-  testName: "Indian Constitution",
-  testDate: "2026-01-05T03:35:07.000Z",
-  completedOn: "2026-01-05T03:35:07.000Z",
-  rollNumber: "001",
-  candidateName: "Demo Candidate",
-  candidateNameHindi: "डेमो अभ्यर्थी",
-  batchName: "Demo Batch",
-  language: "English",
+const data = sampleSheet({
   typedText: Array.from({ length: 40 }, (_, k) => `typed line ${k + 1} of the answer`).join("\n"),
-};
+});
 
 async function pdfText(pageCount: "one" | "two") {
   const pages = buildAnswerSheet(pageCount === "one" ? { ...data, typedText: "short" } : data, {
