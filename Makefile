@@ -1,6 +1,8 @@
 # make run   builds and starts Vornik Demo (installing what is missing)
 # make test  builds everything with warnings as errors and runs every test
 # make package builds the Debian package of the Release build (build/release/vornik-demo_*.deb)
+# make lint  runs ESLint over the front end and clang-tidy over the C++ sources
+# make sanitize builds and runs the C++ tests under ASan+UBSan (build/asan) and TSan (build/tsan)
 # make unit / make vitest / make e2e run one of the three test suites of the test build
 # make fuzz  builds the libFuzzer targets (ASan+UBSan) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
@@ -12,7 +14,8 @@ FUZZ_SECONDS ?= 30
 FUZZERS := request_body_fuzz percent_decode_fuzz glob_fuzz url_fuzz database_name_fuzz \
   save_request_fuzz
 
-.PHONY: run test fuzz deps build-release build-test format-check format package unit vitest e2e
+.PHONY: run test deps build-release build-test format-check format package unit vitest e2e \
+  lint eslint clang-tidy sanitize fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -43,6 +46,20 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 	@cd frontend && npx prettier --config .prettierrc.json --write --log-level warn $(PRETTIER_PATHS)
 
+# ESLint over the front end (part of `make test`); clang-tidy over our C++ sources with the test
+# build's compile commands (in `make lint` only: it takes minutes on two cores).
+RUN_ESLINT := cd frontend && npx eslint --max-warnings 0 .
+
+eslint: build-test
+	$(RUN_ESLINT)
+
+clang-tidy: build-test
+	@git ls-files '*.cpp' | xargs run-clang-tidy -quiet -p $(TEST_DIR) -j $(JOBS) \
+	  -extra-arg=-Wno-unknown-warning-option >$(TEST_DIR)/clang-tidy.log 2>&1 \
+	  || { grep -E 'error:|warning:' $(TEST_DIR)/clang-tidy.log | sort -u; exit 1; }
+
+lint: eslint clang-tidy
+
 RUN_UNIT := ctest --test-dir $(TEST_DIR) --output-on-failure -j$(JOBS)
 RUN_VITEST := cd frontend && npx vitest run
 RUN_E2E := VORNIK_EXE=$(TEST_DIR)/vornik-demo node --test --test-concurrency=1 tests/e2e/
@@ -57,6 +74,7 @@ e2e: build-test
 	$(RUN_E2E)
 
 test: build-test format-check
+	$(RUN_ESLINT)
 	$(RUN_UNIT)
 	$(RUN_VITEST)
 	$(RUN_E2E)
@@ -73,3 +91,15 @@ fuzz:
 	    -artifact_prefix=$(FUZZ_DIR)/$$fuzzer- -print_final_stats=1 \
 	    $(FUZZ_DIR)/corpus/$$fuzzer fuzz/corpus/$$fuzzer || exit 1; \
 	done
+
+# Sanitizer builds: one build folder each; only the GoogleTest suites run (label "gtest").
+SANITIZE_CONFIGURE := -DCMAKE_BUILD_TYPE=Debug -DVORNIK_AUTOMATION=ON -DVORNIK_WERROR=ON
+
+sanitize: deps
+	cmake -S . -B build/asan $(SANITIZE_CONFIGURE) -DVORNIK_ASAN=ON
+	cmake --build build/asan -j$(JOBS)
+	ctest --test-dir build/asan -L gtest --output-on-failure -j$(JOBS)
+	cmake -S . -B build/tsan $(SANITIZE_CONFIGURE) -DVORNIK_TSAN=ON
+	cmake --build build/tsan -j$(JOBS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1" \
+	  ctest --test-dir build/tsan -L gtest --output-on-failure -j$(JOBS)

@@ -41,8 +41,8 @@ double medianNsPerCheck(const CommandCheck& check, const CheckInput& input, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int batches = argc > 1 ? std::atoi(argv[1]) : 201;
-  const int perBatch = argc > 2 ? std::atoi(argv[2]) : 20000;
+  const int batches = argc > 1 ? static_cast<int>(std::strtol(argv[1], nullptr, 10)) : 201;
+  const int perBatch = argc > 2 ? static_cast<int>(std::strtol(argv[2], nullptr, 10)) : 20000;
   if (batches <= 0 || perBatch <= 0) {
     std::fprintf(stderr, "usage: %s [batches > 0] [checks per batch > 0]\n", argv[0]);
     return 2;

@@ -71,7 +71,7 @@ double timeMs(int rounds, Work work) {
 
 int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? static_cast<int>(std::strtol(argv[2], nullptr, 10)) : 5;
   const auto folder =
       stdfs::temp_directory_path() / ("vornik-verify-bench-" + std::to_string(::getpid()));
   stdfs::create_directories(folder);

@@ -87,7 +87,7 @@ class Reader {
 
   void problem(std::string text) {
     if (!error_.empty()) error_ += "; ";
-    error_ += std::move(text);
+    error_ += text;
   }
 
  private:

@@ -232,12 +232,10 @@ TEST(GeneratedTables, CarryTheAuthoredManifestsAndTheirResolution) {
   EXPECT_EQ(carried(), *resolved);
 }
 
-TEST(Resolution, Yields112KeysAnd115Records) {
+// Which keys exist is KeyListOfEveryPrefix; which carry two records is RecordsAreNeverMerged.
+TEST(Resolution, EveryRecordIsForTheMainWindowOnly) {
   const auto& grants = carried();
-  EXPECT_EQ(grants.allowed.size(), 112u);
-  std::size_t records = 0;
   for (const auto& [key, list] : grants.allowed) {
-    records += list.size();
     for (const auto& record : list) {
       EXPECT_THAT(record.windows, ElementsAre("main")) << key;
       EXPECT_TRUE(record.webviews.empty()) << key;
@@ -245,7 +243,6 @@ TEST(Resolution, Yields112KeysAnd115Records) {
       EXPECT_FALSE(record.scopeId.has_value()) << key;
     }
   }
-  EXPECT_EQ(records, 115u);
   EXPECT_TRUE(grants.denied.empty());
   EXPECT_TRUE(grants.commandScopes.empty());
 }
@@ -320,7 +317,7 @@ TEST(Resolution, KeyListOfEveryPrefix) {
     EXPECT_THAT(keysWithPrefix(prefix), ElementsAreArray(commands)) << prefix;
     total += commands.size();
   }
-  EXPECT_EQ(total, 112u);  // no key outside these prefixes
+  EXPECT_EQ(total, carried().allowed.size());  // no key outside these prefixes
 }
 
 std::vector<std::pair<std::string, std::string>> sources(const std::string& key) {

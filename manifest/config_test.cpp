@@ -10,6 +10,8 @@
 #include "manifest/app_manifest.h"
 #include "manifest/base64.h"
 #include "manifest/grant_check.h"
+#include "manifest/url.h"
+#include "manifest/version.h"
 #include "manifest/window_icon.h"
 
 namespace vornik::manifest {
@@ -25,54 +27,41 @@ const AppManifest& manifest() {
   return built;
 }
 
-TEST(Configuration, Identity) {
-  EXPECT_EQ(manifest().productName, "Vornik Demo");
-  EXPECT_EQ(manifest().version, "0.2.0");
-  EXPECT_EQ(manifest().identifier, "com.vornik.demo");
+// The values themselves are the program's settings; these check that they agree with each other
+// and with the build, the grants and the repository.
+TEST(Configuration, IdentityAgreesWithTheBuildAndThePackage) {
+  EXPECT_EQ(manifest().version, VORNIK_PROJECT_VERSION);
+  EXPECT_EQ(manifest().package.name, manifest().productName);
+  auto parsed = parseSemanticVersion(manifest().version);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(manifest().package.version, *parsed);
+  EXPECT_FALSE(manifest().package.authors.empty());
 }
 
-TEST(Configuration, PackageRecordWithTheVersionParsed) {
-  const auto& package = manifest().package;
-  EXPECT_EQ(package.name, "Vornik Demo");
-  EXPECT_EQ(package.version, (SemanticVersion{0, 2, 0, "", ""}));
-  EXPECT_EQ(package.description, "Vornik Demo: try the typing test");
-  EXPECT_EQ(package.buildPackageName, "vornik-demo");
-  EXPECT_FALSE(package.authors.empty());
-}
-
-TEST(Configuration, BuildLocations) {
-  EXPECT_EQ(manifest().devUrl, "http://localhost:1420/");
-  EXPECT_EQ(manifest().devAddress.scheme, "http");
+TEST(Configuration, DevelopmentAddressIsLoopbackAndNeverTheServedOrigin) {
+  auto reparsed = parseUrl(manifest().devUrl);
+  ASSERT_TRUE(reparsed.ok());
+  EXPECT_EQ(reparsed->serialize(), manifest().devUrl);
   EXPECT_EQ(manifest().devAddress.host, "localhost");
-  EXPECT_EQ(manifest().devAddress.port, std::optional<std::uint16_t>(1420));
-  EXPECT_EQ(manifest().devAddress.path, "/");
-  EXPECT_EQ(manifest().frontendDist, "../dist");
-  EXPECT_EQ(manifest().frontendFolder, std::filesystem::path("../dist"));
+  EXPECT_NE(manifest().devAddress.scheme, "vornik");
+  EXPECT_EQ(manifest().frontendFolder, std::filesystem::path(manifest().frontendDist));
 }
 
-TEST(Configuration, TheOneWindowDefinition) {
+TEST(Configuration, TheOneWindowIsTheOneTheGrantsNameAndFitsItsMinimum) {
   ASSERT_EQ(manifest().windows.size(), 1u);
   const auto& w = manifest().windows[0];
-  EXPECT_EQ(w.label, "main");
   EXPECT_TRUE(w.create);
-  EXPECT_EQ(w.url, "index.html");
-  EXPECT_EQ(w.title, "Vornik Demo");
-  EXPECT_EQ(w.width, 1280.0);
-  EXPECT_EQ(w.height, 800.0);
-  EXPECT_EQ(w.minWidth, std::optional<double>(1024.0));
-  EXPECT_EQ(w.minHeight, std::optional<double>(700.0));
-  EXPECT_TRUE(w.center);
-  EXPECT_FALSE(w.x.has_value());
-  EXPECT_FALSE(w.y.has_value());
-  EXPECT_FALSE(w.maxWidth.has_value());
-  EXPECT_FALSE(w.maxHeight.has_value());
-  // The shell's defaults for everything else.
-  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable);
-  EXPECT_FALSE(w.fullscreen || w.maximized);
-  EXPECT_TRUE(w.focus && w.focusable && w.visible && w.decorations);
-  EXPECT_FALSE(w.transparent || w.alwaysOnTop || w.alwaysOnBottom);
-  EXPECT_FALSE(w.visibleOnAllWorkspaces || w.contentProtected || w.skipTaskbar);
-  EXPECT_TRUE(w.shadow && w.dragDropEnabled);
+  EXPECT_EQ(w.title, manifest().productName);
+  ASSERT_TRUE(w.minWidth && w.minHeight);
+  EXPECT_GE(w.width, *w.minWidth);
+  EXPECT_GE(w.height, *w.minHeight);
+  EXPECT_TRUE(
+      manifest()
+          .commandCheck->check({"plugin:sql|select", w.label, w.label, "vornik://localhost", true})
+          .ok());
+  // A window the user can always move, size and close.
+  EXPECT_TRUE(w.resizable && w.minimizable && w.closable && w.decorations && w.visible);
+  EXPECT_FALSE(w.fullscreen || w.alwaysOnTop || w.skipTaskbar || w.transparent);
 }
 
 TEST(Configuration, NothingSetForSecurity) {
@@ -81,10 +70,12 @@ TEST(Configuration, NothingSetForSecurity) {
   EXPECT_TRUE(manifest().security.assetProtocolScope.empty());
 }
 
-TEST(Configuration, BundleIconsInOrder) {
-  EXPECT_THAT(manifest().bundleIcons,
-              ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                          "icons/icon.icns", "icons/icon.ico"));
+TEST(Configuration, EveryBundleIconIsInTheRepository) {
+  EXPECT_FALSE(manifest().bundleIcons.empty());
+  for (const auto& icon : manifest().bundleIcons) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(VORNIK_SOURCE_DIR) / icon))
+        << icon;
+  }
 }
 
 TEST(Configuration, OnlySqlAndUpdaterHaveSettings) {
@@ -152,8 +143,7 @@ TEST(Configuration, DefaultWindowIconIsTheApplicationIcon) {
 TEST(Configuration, PermissionHalf) {
   const auto& permissions = manifest().permissions;
   EXPECT_EQ(permissions.tables, &acl::generatedAcl());
-  EXPECT_EQ(permissions.tables->manifests.size(), 16u);
-  EXPECT_EQ(permissions.grants.allowed.size(), 112u);
+  EXPECT_EQ(permissions.grants, acl::grantsFrom(acl::generatedAcl()));
   EXPECT_EQ(permissions.globalScopeFor("opener"),
             Json::parse(R"({"allow": [{"url": "mailto:*"}, {"url": "tel:*"},
                                       {"url": "http://*"}, {"url": "https://*"}],
@@ -163,7 +153,12 @@ TEST(Configuration, PermissionHalf) {
   ASSERT_NE(manifest().commandCheck, nullptr);
   const auto* check = dynamic_cast<const GrantCheck*>(manifest().commandCheck.get());
   ASSERT_NE(check, nullptr);
-  EXPECT_EQ(check->compiledPatterns(), 115u);
+  std::size_t windowPatterns = 0;
+  for (const auto& [key, records] : permissions.grants.allowed) {
+    for (const auto& record : records)
+      windowPatterns += record.windows.size() + record.webviews.size();
+  }
+  EXPECT_EQ(check->compiledPatterns(), windowPatterns);
   EXPECT_TRUE(check->check({"plugin:sql|select", "main", "main", "vornik://localhost", true}).ok());
   EXPECT_FALSE(
       check->check({"plugin:process|exit", "main", "main", "vornik://localhost", true}).ok());

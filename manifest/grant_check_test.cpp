@@ -150,10 +150,6 @@ TEST(CommandCheck, TwoRecordsBehaveLikeOne) {
   expectCases(*programCheck(), cases);
 }
 
-TEST(CommandCheck, CompilesOneWindowPatternPerRecord) {
-  EXPECT_EQ(programCheck()->compiledPatterns(), 115u);
-}
-
 acl::CommandGrant grant(std::vector<std::string> windows, std::vector<std::string> webviews = {},
                         acl::ExecutionContext context = {}) {
   return {std::move(windows), std::move(webviews), std::move(context), std::nullopt, "", ""};

@@ -10,7 +10,7 @@ packages=(
   build-essential cmake pkg-config git
   libwebkit2gtk-4.1-dev libgtk-3-dev libsqlite3-dev libbrotli-dev libcurl4-openssl-dev
   libsodium-dev libarchive-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  minisign openssl ca-certificates xvfb xauth webkit2gtk-driver xdotool x11-utils clang-format
+  minisign openssl ca-certificates xvfb xauth webkit2gtk-driver xdotool x11-utils clang-format clang-tidy
   fonts-dejavu-core locales
   poppler-utils qpdf sqlite3 dpkg-dev fakeroot file lintian
 )

@@ -23,8 +23,8 @@ std::vector<std::uint8_t> compress(const std::string& plain) {
 
 const std::string kStartPage = "<!doctype html>\n<html lang=\"en\"><div id=\"root\"></div></html>";
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-const std::string kWoff2 = "wOF2\0\1\0\0";
-const std::string kWoff = "wOFF\0\1\0\0";
+const std::string kWoff2 = std::string("wOF2\0\1\0\0", 8);
+const std::string kWoff = std::string("wOFF\0\1\0\0", 8);
 
 // A small table shaped like the real one, with a couple of extra pages for the fall-backs.
 class AssetServerTest : public ::testing::Test {

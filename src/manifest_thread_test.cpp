@@ -34,11 +34,11 @@ TEST(ManifestThread, HandsTheBuiltManifestBack) {
 }
 
 TEST(ManifestThreadDeathTest, AnyFailureEndsTheProcessWith101AndOneLine) {
-  EXPECT_EXIT(buildManifestOnThread({}, throwsAnError), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT((void)buildManifestOnThread({}, throwsAnError), ::testing::ExitedWithCode(101),
               "failed to create the application context: src/lib:42:14: failed to parse the "
               "version as a semantic version\n$");
   for (const auto body : {throwsANumber, throwsAPlainObject}) {
-    EXPECT_EXIT(buildManifestOnThread({}, body), ::testing::ExitedWithCode(101),
+    EXPECT_EXIT((void)buildManifestOnThread({}, body), ::testing::ExitedWithCode(101),
                 "failed to create the application context: a failure that is not an exception "
                 "object\n$");
   }

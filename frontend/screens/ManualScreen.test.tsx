@@ -3,6 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { ManualScreen } from "./ManualScreen";
+import { editionName } from "../editionName";
+import { languages, testMinutes } from "../store";
 
 function SettingsProbe() {
   const navigate = useNavigate();
@@ -29,29 +31,21 @@ function openManualDirectly() {
 }
 
 describe("ManualScreen", () => {
-  it("shows its title, the product name and one section of six bulleted steps", () => {
+  it("shows its title, the product name and its steps as a list", () => {
     openManualDirectly();
     expect(screen.getByRole("heading", { level: 1, name: "User manual" })).toBeTruthy();
-    expect(screen.getByText("Vornik Demo")).toBeTruthy();
+    expect(screen.getByText(editionName)).toBeTruthy();
+    expect(screen.getByRole("heading", { level: 2, name: "Using the demo" })).toBeTruthy();
+    const steps = within(screen.getByRole("list")).getAllByRole("listitem");
+    expect(steps.length).toBeGreaterThan(0);
+    for (const step of steps) expect(step.textContent?.trim()).not.toBe("");
+  });
 
-    const sections = screen.getAllByRole("heading", { level: 2 });
-    expect(sections.map((heading) => heading.textContent)).toEqual(["Using the demo"]);
-
-    const list = screen.getByRole("list");
-    expect(list.tagName).toBe("UL");
-    expect(list.className.split(" ")).toContain("list-disc");
-    expect(
-      within(list)
-        .getAllByRole("listitem")
-        .map((item) => item.textContent),
-    ).toEqual([
-      "On the home screen choose Demo.",
-      "Pick English or Hindi and load a question paper (.txt). Hindi papers must be in DevLys 010 encoding.",
-      "Press Start test. The demo test runs for 5 minutes as the built-in Demo Candidate.",
-      "At the end you can save the answer sheet PDF. Demo results are not stored.",
-      "Settings lets you change the centre name and the text size on the typing screen. Reset software deletes the loaded papers and preferences.",
-      "When a new version is out, the home screen shows Update available and an Update button next to Settings.",
-    ]);
+  it("states the test's real length and both languages", () => {
+    openManualDirectly();
+    const text = screen.getByRole("list").textContent ?? "";
+    expect(text).toContain(`runs for ${testMinutes} minutes`);
+    for (const language of languages) expect(text).toContain(language);
   });
 
   it("goes back to the settings screen even when opened directly, adding a history entry", async () => {

@@ -1,7 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { demoCandidate, isHindi, languages, testMinutes } from "./candidate";
-import { devlysFontStack } from "./fonts";
+import { demoCandidate, isHindi } from "./candidate";
 import { errorMessage } from "./errorMessage";
 import { formatClock } from "./formatClock";
 
@@ -90,13 +89,5 @@ describe("demoCandidate", () => {
     first.name_english = "Changed";
     expect(demoCandidate("English")).not.toBe(first);
     expect(demoCandidate("English").name_english).toBe("Demo Candidate");
-  });
-});
-
-describe("constants", () => {
-  it("holds the languages, test length and DevLys font list", () => {
-    expect(languages).toEqual(["English", "Hindi"]);
-    expect(testMinutes).toBe(5);
-    expect(devlysFontStack).toBe("'Devlys 010', 'Kruti Dev 010', sans-serif");
   });
 });

@@ -66,7 +66,8 @@ TEST_F(FsServiceTest, WritesTheRawBodyToAnAdmittedPathGivenPercentEncoded) {
   for (const auto& options :
        {std::optional<std::string>(), std::optional<std::string>(""),
         std::optional<std::string>("null"), std::optional<std::string>("undefined")}) {
-    const std::string content = "%PDF bytes \x00\xff " + options.value_or("(none)");
+    const std::string content =
+        std::string("%PDF bytes \x00\xff ", 14) + options.value_or("(none)");
     const auto answer = call("write_file", writeFile(path, content, options));
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(std::get<Json>(answer.value()), Json(nullptr));
