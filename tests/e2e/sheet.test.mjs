@@ -84,9 +84,16 @@ async function checkPdf(file, pages) {
 }
 
 test('"/completed" opened directly lands on "/" in place of its entry', async () => {
+  // A mark on the page shown before, so the wait below sees only the new document.
+  await app.execute("window.__shownBefore = true");
   await app.navigate("/completed");
-  await waitUntil(async () => (await path()) === "/", { what: "the home screen" });
-  assert.equal(await app.execute("return history.state?.idx"), 0);
+  await waitUntil(
+    async () =>
+      (await app.execute("return !window.__shownBefore && location.pathname")) === "/" &&
+      (await app.execute("return history.state?.idx ?? null")) !== null,
+    { what: "the home screen of the new document" },
+  );
+  assert.equal(await app.execute("return history.state.idx"), 0);
 });
 
 test("a finished test saves its answer sheet as a PDF where the dialog points", async () => {
