@@ -1,28 +1,12 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "shell/result.h"
+#include "shell/command_check.h"
 
 namespace vornik::manifest {
 
-// The name of the callback channel's own fetch command, which every page may call.
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__CHANNEL__|fetch";
-
-struct CheckInput {
-  std::string_view command;  // full name, "plugin:sql|execute" or a bare host command
-  std::string_view window;   // calling window's label
-  std::string_view webview;  // calling web view's label
-  std::string_view origin;   // the page origin that sent the request
-  bool localOrigin = false;  // true only when origin equals the served origin exactly
-};
-
-// Decides whether the page may call a command. Failure text is what the page is answered.
-class CommandCheck {
- public:
-  virtual ~CommandCheck() = default;
-  virtual Result<void> check(const CheckInput& input) const = 0;
-};
+// The grants implement the shell's command check.
+using shell::CheckInput;
+using shell::CommandCheck;
+using shell::kChannelFetchCommand;
 
 }  // namespace vornik::manifest

@@ -16,7 +16,7 @@ namespace vornik::manifest {
 
 // The origin from which the host serves the embedded front end: the
 // application's own pages. Compared whole and exactly: scheme, host and port.
-inline constexpr std::string_view kServedOrigin = "vornik://localhost";
+inline constexpr std::string_view kServedOrigin = shell::kServedOrigin;
 
 // The command check over resolved grants, with every window, web-view and
 // remote-origin pattern compiled once when it is created.

@@ -71,7 +71,7 @@ bool sameKey(std::string_view a, std::string_view b) {
 }
 
 CommandRouter::CommandRouter(const ServiceRegistry& services,
-                             std::shared_ptr<const manifest::CommandCheck> check,
+                             std::shared_ptr<const CommandCheck> check,
                              std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
                              GlobalScopes globalScopes)
     : services_(services),
@@ -134,7 +134,7 @@ void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
     reply(fail("Command " + request.name + " not found"));
     return;
   }
-  if (request.name == manifest::kChannelFetchCommand) {
+  if (request.name == kChannelFetchCommand) {
     const auto id = request.args.is_object() && request.args.contains("id") &&
                             request.args["id"].is_number_unsigned()
                         ? request.args["id"].get<std::uint32_t>()

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "manifest/command_check.h"
 #include "shell/channel.h"
 #include "shell/command.h"
+#include "shell/command_check.h"
 #include "shell/service_registry.h"
 #include "shell/task_pool.h"
 
@@ -39,8 +39,7 @@ class CommandRouter {
   // Each service's global scope from the grants, by service name, as its commands receive it.
   using GlobalScopes = std::map<std::string, Json>;
 
-  CommandRouter(const ServiceRegistry& services,
-                std::shared_ptr<const manifest::CommandCheck> check,
+  CommandRouter(const ServiceRegistry& services, std::shared_ptr<const CommandCheck> check,
                 std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
                 GlobalScopes globalScopes = {});
 
@@ -60,7 +59,7 @@ class CommandRouter {
   void dispatch(CommandRequest request, Reply reply) const;
 
   const ServiceRegistry& services_;
-  std::shared_ptr<const manifest::CommandCheck> check_;
+  std::shared_ptr<const CommandCheck> check_;
   std::shared_ptr<ChannelHub> channels_;
   TaskPool& pool_;
   Options options_;

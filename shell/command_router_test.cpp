@@ -13,12 +13,12 @@ namespace {
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 
 // Lets through the names it lists, refusing the rest with the text the page would see.
-class ListCheck final : public manifest::CommandCheck {
+class ListCheck final : public CommandCheck {
  public:
   explicit ListCheck(std::set<std::string> allowed) : allowed_(std::move(allowed)) {}
-  Result<void> check(const manifest::CheckInput& input) const override {
+  Result<void> check(const CheckInput& input) const override {
     if (!input.command.starts_with("plugin:") && input.localOrigin) return {};
-    if (input.command == manifest::kChannelFetchCommand) return {};
+    if (input.command == kChannelFetchCommand) return {};
     if (allowed_.count(std::string(input.command)) && input.localOrigin) return {};
     return fail("Command " + std::string(input.command) + " not allowed by ACL");
   }
@@ -158,7 +158,7 @@ TEST_F(RouterTest, AnswersTheVersionAndChannelData) {
   const auto sender = channels_->open(channels_->beginPage(), 4);
   sender.send({{"event", "Started"}});
   sender.end();
-  const auto outcome = call(request(std::string(manifest::kChannelFetchCommand), R"({"id":4})"));
+  const auto outcome = call(request(std::string(kChannelFetchCommand), R"({"id":4})"));
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(std::get<Json>(outcome.value()),
             Json::parse(R"([{"index":0,"message":{"event":"Started"}},{"index":1,"end":true}])"));
@@ -206,7 +206,7 @@ TEST_F(RouterTest, AReloadedPageReadsOnlyItsOwnChannelsFromIndexZero) {
                  [&](CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
     return answered.get_future().get();
   };
-  const auto fetch = request(std::string(manifest::kChannelFetchCommand), R"({"id":1})");
+  const auto fetch = request(std::string(kChannelFetchCommand), R"({"id":1})");
 
   channels_->beginPage();
   ASSERT_TRUE(

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "manifest/grant_check.h"
 #include "shell/command_router.h"
 #include "shell/embedded_files.h"
 
@@ -13,8 +12,8 @@ namespace vornik::shell::gtk {
 
 // The application's own origin: the scheme the front end is served on.
 inline constexpr const char* kScheme = "vornik";
-// The command check knows the same origin as the application's own pages.
-inline constexpr std::string_view kOwnOrigin = manifest::kServedOrigin;
+// The application's own pages, as the command check knows them.
+inline constexpr std::string_view kOwnOrigin = kServedOrigin;
 // Command requests are POSTs to this path prefix followed by the command name.
 inline constexpr std::string_view kIpcPrefix = "/.ipc/";
 
