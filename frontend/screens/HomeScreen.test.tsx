@@ -2,26 +2,16 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
-import { FakeSqlHost } from "../store/testing/fakeSqlHost";
 import { defaultSettings, SettingsProvider, useSettings } from "../store";
 import { HomeScreen } from "./HomeScreen";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
 import { UpdateProvider } from "../updates";
-import { FakeUpdateHost, updateRecord } from "../updates/testing/fakeUpdateHost";
+import { screenHosts } from "../updates/testing/screenHosts";
+import { updateRecord } from "../updates/testing/fakeUpdateHost";
 
 vi.mock("../host/bridge");
 
-// One host for the file: the store keeps its database handle for the page's life.
-const host = new FakeSqlHost();
-host.tableExists = true;
-let updates: FakeUpdateHost;
-
-beforeEach(() => {
-  updates = new FakeUpdateHost();
-  bridge.invoke = (name, args) =>
-    name.startsWith("plugin:sql|") ? host.invoke(name, args) : updates.invoke(name, args);
-  host.rows.clear();
-});
+const hosts = screenHosts();
+const host = hosts.sql;
 
 // Stands in for the screens the tiles lead to; it can go back in history or save a name.
 function Destination({ name }: { name: string }) {
@@ -140,8 +130,10 @@ describe("HomeScreen while an update is in hand", () => {
     ["the installed version could not be read", null, "Update available: version 0.2.1."],
     ["the installed version reads empty", "", "Update available: version 0.2.1."],
   ])("shows the banner and a third tile when %s", async (_name, version, text) => {
-    updates.always("plugin:app|version", () => (version === null ? Promise.reject("no") : version));
-    updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
+    hosts.updates.always("plugin:app|version", () =>
+      version === null ? Promise.reject("no") : version,
+    );
+    hosts.updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
     openHome();
     expect(banner()).toBeNull();
     await firstCheck();
@@ -161,16 +153,16 @@ describe("HomeScreen while an update is in hand", () => {
   it.each(["Update now", "Update"])(
     "%s opens the update dialog, which starts the download",
     async (control) => {
-      updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
-      updates.once("plugin:updater|download_and_install", () => Promise.reject("offline"));
+      hosts.updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
+      hosts.updates.once("plugin:updater|download_and_install", () => Promise.reject("offline"));
       const u = user();
       openHome();
       await firstCheck();
       await u.click(screen.getByRole("button", { name: control }));
 
       const dialog = screen.getByRole("dialog", { name: "Update to version 0.2.1" });
-      expect(updates.callsNamed("plugin:updater|download_and_install")).toEqual([
-        { onEvent: updates.channel, rid: 3 },
+      expect(hosts.updates.callsNamed("plugin:updater|download_and_install")).toEqual([
+        { onEvent: hosts.updates.channel, rid: 3 },
       ]);
       await within(dialog).findByText("The update could not be installed: offline");
       await u.click(within(dialog).getByRole("button", { name: "Later" }));
@@ -180,7 +172,7 @@ describe("HomeScreen while an update is in hand", () => {
   );
 
   it("drops the banner and the tile when a later check finds nothing", async () => {
-    updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
+    hosts.updates.once("plugin:updater|check", () => updateRecord("0.2.1", 3));
     openHome();
     await firstCheck();
     expect(banner()).toBeTruthy();

@@ -2,29 +2,19 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { describe, expect, it, vi } from "vitest";
 import { loadSettings, SettingsProvider } from "../store";
-import { FakeSqlHost, statements } from "../store/testing/fakeSqlHost";
+import { statements } from "../store/testing/fakeSqlHost";
 import { UpdateProvider } from "../updates";
-import { FakeUpdateHost } from "../updates/testing/fakeUpdateHost";
+import { screenHosts } from "../updates/testing/screenHosts";
 import { UpdateContext, type UpdateContextValue } from "../updates/UpdateProvider";
 import type { UpdateStatus } from "../updates/updateState";
 import { SettingsScreen } from "./SettingsScreen";
 
 vi.mock("../host/bridge");
 
-// One host for the file: the store keeps its database handle for the page's life.
-const host = new FakeSqlHost();
-host.tableExists = true;
-let updates: FakeUpdateHost;
-
-beforeEach(() => {
-  updates = new FakeUpdateHost();
-  bridge.invoke = (name, args) =>
-    name.startsWith("plugin:sql|") ? host.invoke(name, args) : updates.invoke(name, args);
-  host.rows.clear();
-});
+const hosts = screenHosts();
+const host = hosts.sql;
 
 // A modal layer turns off pointer input on the page behind it; the tests press there anyway.
 const user = () => userEvent.setup({ pointerEventsCheck: 0 });
@@ -105,12 +95,12 @@ describe("SettingsScreen page", () => {
     await openSettings();
     await u.click(button("Open manual"));
     screen.getByRole("heading", { name: "Manual screen" });
-    updates.always("plugin:app|version", () => Promise.reject("no version"));
+    hosts.updates.always("plugin:app|version", () => Promise.reject("no version"));
     await u.click(button("to settings"));
     await act(async () => {});
     expect(screen.getByText("Vornik Demo", { selector: "p" })).toBeTruthy();
     // Once by the update service, once per opening of the screen.
-    expect(updates.callsNamed("plugin:app|version")).toHaveLength(3);
+    expect(hosts.updates.callsNamed("plugin:app|version")).toHaveLength(3);
   });
 
   it("Back goes to the home screen, adding a history entry", async () => {
@@ -409,7 +399,7 @@ describe("SettingsScreen software update card", () => {
   });
 
   it("names no version while its own reading failed", async () => {
-    updates.always("plugin:app|version", () => Promise.reject("no version"));
+    hosts.updates.always("plugin:app|version", () => Promise.reject("no version"));
     for (const [status, text] of [
       ["none", "You have the latest version."],
       ["available", "Version 0.2.1 is available (installed: ?)."],
