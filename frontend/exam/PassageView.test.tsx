@@ -79,12 +79,22 @@ describe("character marks", () => {
     const { container } = show("ab cd ef gh ij kl", "ab cx gh i");
     const classes = (mark: string) =>
       container.querySelector(`[data-mark="${mark}"]`)?.getAttribute("class");
-    expect(classes("right")).toBe("text-green-600");
-    expect(classes("wrong")).toBe("bg-red-50 text-red-600");
-    expect(classes("struck")).toBe("text-amber-600 line-through");
-    expect(classes("untyped")).toBe("text-slate-400");
+    // Every character has an underline and every word a line through it; only the marks that
+    // show them give them a colour.
+    expect(classes("right")).toBe("text-green-600 underline decoration-transparent");
+    expect(classes("wrong")).toBe("bg-red-50 text-red-600 underline decoration-transparent");
+    expect(classes("struck")).toBe("text-amber-600 underline decoration-transparent");
+    expect(classes("untyped")).toBe("text-slate-400 underline decoration-transparent");
     expect(container.querySelector("[data-caret]")?.getAttribute("class")).toBe(
       "bg-blue-50 text-slate-700 underline border-l-2 border-solid border-blue-500",
+    );
+    const wordOf = (mark: string) =>
+      container.querySelector(`[data-mark="${mark}"]`)?.closest("[data-word]")?.className;
+    expect(wordOf("struck")).toBe(
+      "inline-block whitespace-nowrap line-through decoration-amber-600",
+    );
+    expect(wordOf("right")).toBe(
+      "inline-block whitespace-nowrap line-through decoration-transparent",
     );
   });
 });
@@ -154,7 +164,7 @@ describe("drawing the tokens", () => {
     expect(text.className).not.toMatch(/whitespace-pre|whitespace-nowrap/);
     expect(container.querySelectorAll("[data-word]")).toHaveLength(4);
     for (const word of container.querySelectorAll("[data-word]")) {
-      expect(word.className).toBe("inline-block whitespace-nowrap");
+      expect(word.className).toMatch(/^inline-block whitespace-nowrap /);
     }
   });
 
