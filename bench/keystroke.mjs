@@ -292,7 +292,9 @@ function damageSince(mark) {
       counts.set(key, (counts.get(key) ?? 0) + 1);
     }
     const top = [...counts].sort((a, b) => b[1] - a[1]).slice(0, 8);
-    console.log(`  ${rects.length} rectangles, most drawn: ${top.map(([k, n]) => `${k} ×${n}`).join(", ")}`);
+    console.log(
+      `  ${rects.length} rectangles, most drawn: ${top.map(([k, n]) => `${k} ×${n}`).join(", ")}`,
+    );
   }
   return { frames, pixels, boundsPixels };
 }
