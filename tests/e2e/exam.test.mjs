@@ -127,6 +127,11 @@ function passageLook() {
     };
     const name = (colour) => Object.keys(colours).find((key) => colours[key] === colour) ?? colour;
     const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
+    const transparent = computed('transparent');
+    // A decoration shows when it is drawn in a colour one can see: the passage keeps its lines
+    // on every character and word and colours only those its marks show.
+    const shows = (style, line) =>
+      style.textDecorationLine.includes(line) && style.textDecorationColor !== transparent;
     return [...document.querySelectorAll('[data-word]')].map((word) =>
       [...word.children].map((char) => {
         // The caret's pulse fades its colours inline; its look at full strength is its classes'.
@@ -139,7 +144,8 @@ function passageLook() {
         const computed = getComputedStyle(own);
         const style = {
           color: computed.color,
-          textDecorationLine: computed.textDecorationLine,
+          underlined: shows(computed, 'underline'),
+          struck: shows(computed, 'line-through'),
           borderLeftWidth: computed.borderLeftWidth,
           borderLeftStyle: computed.borderLeftStyle,
           borderLeftColor: computed.borderLeftColor,
@@ -149,8 +155,8 @@ function passageLook() {
         return {
           char: char.textContent,
           colour: name(style.color),
-          struck: style.textDecorationLine.includes('line-through'),
-          underlined: style.textDecorationLine.includes('underline'),
+          struck: style.struck || shows(getComputedStyle(word), 'line-through'),
+          underlined: style.underlined,
           caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
             ? { colour: name(style.borderLeftColor) }
             : null,
@@ -186,7 +192,9 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     if ((await button.text()) === "Start test") await button.click();
   }
   assert.ok(dialog);
-  await waitUntil(async () => (await path()) === "/exam", { what: "the exam screen" });
+  await waitUntil(async () => (await path()) === "/exam", {
+    what: "the exam screen",
+  });
 
   const box = await app.waitFor("textarea");
   assert.equal(
@@ -267,7 +275,9 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(focused, "OK");
   await (await waitForText("[role=dialog] button", "OK")).click();
 
-  await waitUntil(async () => (await path()) === "/completed", { what: "the completion screen" });
+  await waitUntil(async () => (await path()) === "/completed", {
+    what: "the completion screen",
+  });
   const state = await app.execute("return history.state?.usr");
   assert.equal(state.typedText, typed);
   assert.equal(state.demo.content, passage);
