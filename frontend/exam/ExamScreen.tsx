@@ -263,7 +263,7 @@ const LivePassageView = memo(function LivePassageView({
   ...props
 }: Omit<PassageViewProps, "typed"> & { typedText: TextStore }) {
   const typed = useSyncExternalStore(typedText.subscribe, typedText.get);
-  return <PassageView typed={typed} followsTyping {...props} />;
+  return <PassageView typed={typed} {...props} />;
 });
 
 interface TypingBoxProps {

@@ -230,35 +230,6 @@ describe("redrawing after a keystroke", () => {
   });
 });
 
-describe("following the typing box", () => {
-  it("draws a new typed text at the next display frame, the newest text when it comes", () => {
-    vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
-    try {
-      const draw = (typed: string) => (
-        <PassageView
-          rawContent="the cat sat"
-          typed={typed}
-          hindi={false}
-          devlysStyle={devlysStyle}
-          englishStyle={englishStyle}
-          followsTyping
-        />
-      );
-      const view = render(draw(""));
-      expect(markedWords(view.container)).toEqual(["|CCC", "UUU", "UUU"]);
-      view.rerender(draw("t"));
-      view.rerender(draw("th"));
-      // Not yet: the frame that shows the keystroke in the typing box comes first.
-      expect(markedWords(view.container)).toEqual(["|CCC", "UUU", "UUU"]);
-      act(() => vi.advanceTimersToNextFrame());
-      expect(markedWords(view.container)).toEqual(["RR|C", "UUU", "UUU"]);
-      view.unmount();
-    } finally {
-      vi.useRealTimers();
-    }
-  });
-});
-
 describe("box height and scrolling", () => {
   function lineHeightOf(pixels: string) {
     const real = window.getComputedStyle;

@@ -31,39 +31,9 @@ export interface PassageViewProps {
   devlysStyle: CSSProperties;
   /** Size of English text; the family is the theme's monospace list. */
   englishStyle: CSSProperties;
-  /**
-   * Draws a new `typed` at the display frame after the one that shows the keystroke in the
-   * typing box. The two changes lie far apart on the screen, and the web view repaints the area
-   * spanning all changes of a frame: drawn apart, each frame repaints one line.
-   */
-  followsTyping?: boolean;
 }
 
 export const visibleLines = 5;
-
-/** `value` as it was at the last display frame, or `value` itself when `enabled` is false. */
-function useValueAtFrame(value: string, enabled: boolean): string {
-  const [shown, setShown] = useState(value);
-  const latest = useRef(value);
-  latest.current = value;
-  const pending = useRef<number | null>(null);
-  useEffect(() => {
-    if (!enabled || shown === value || pending.current !== null) return;
-    // One request at a time, taking the newest text when it comes: a keystroke arriving before
-    // the frame does not put the redraw off again.
-    pending.current = requestAnimationFrame(() => {
-      pending.current = null;
-      setShown(latest.current);
-    });
-  });
-  useEffect(
-    () => () => {
-      if (pending.current !== null) cancelAnimationFrame(pending.current);
-    },
-    [],
-  );
-  return enabled ? shown : value;
-}
 export const defaultLineHeight = 50;
 
 // Each line of the passage (the text between two line feeds) is a paragraph. Once the words
@@ -258,13 +228,11 @@ function measuredLineHeight(element: HTMLElement): number | null {
  */
 export const PassageView = memo(function PassageView({
   rawContent,
-  typed: typedNow,
+  typed,
   hindi,
   devlysStyle,
   englishStyle,
-  followsTyping = false,
 }: PassageViewProps) {
-  const typed = useValueAtFrame(typedNow, followsTyping);
   const tokens = useMemo(() => tokenizePassage(rawContent), [rawContent]);
   const words = useMemo(() => passageWords(tokens), [tokens]);
   const paragraphs = useMemo(() => splitIntoParagraphs(tokens), [tokens]);
