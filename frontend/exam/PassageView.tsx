@@ -151,6 +151,51 @@ function measureWords(text: HTMLElement, wordCount: number): WrapMetrics | null 
 interface MarkState {
   alignment: AlignmentResult;
   caret: CaretPosition | null;
+  /**
+   * The words from `changedFrom` up to `changedTo` (not included) may look different than at
+   * the redraw before; no other word does. A keystroke changes one word or two.
+   */
+  changedFrom: number;
+  changedTo: number;
+}
+
+type DrawnLook = Pick<MarkState, "alignment" | "caret">;
+
+/** The range of words whose look differs between two redraws, as [from, to). */
+function changedWords(before: DrawnLook | null, now: DrawnLook, wordCount: number): number[] {
+  if (before === null) return [0, wordCount];
+  let from = wordCount;
+  let to = 0;
+  const touch = (word: number) => {
+    if (word < 0 || word >= wordCount) return;
+    from = Math.min(from, word);
+    to = Math.max(to, word + 1);
+  };
+  const [was, is] = [before.alignment, now.alignment];
+  if (was !== is) {
+    for (let word = 0; word < wordCount; word += 1) {
+      if (was.statuses[word] !== is.statuses[word] || was.aligned[word] !== is.aligned[word]) {
+        touch(word);
+      }
+    }
+    if (
+      was.currentWordIndex !== is.currentWordIndex ||
+      was.currentLiveWord !== is.currentLiveWord
+    ) {
+      touch(was.currentWordIndex);
+      touch(is.currentWordIndex);
+    }
+  }
+  const [wasCaret, isCaret] = [before.caret, now.caret];
+  if (
+    wasCaret?.word !== isCaret?.word ||
+    wasCaret?.char !== isCaret?.char ||
+    wasCaret?.drawn !== isCaret?.drawn
+  ) {
+    touch(wasCaret?.word ?? -1);
+    touch(isCaret?.word ?? -1);
+  }
+  return [from, to];
 }
 
 function modeOf({ alignment }: MarkState, word: number): WordMode {
@@ -169,26 +214,30 @@ interface BlockProps {
   block: PassageBlock;
   state: MarkState;
   caretRef: RefObject<HTMLSpanElement | null>;
+  /** Drawn as a block of its own: one drawn line. */
+  asLine: boolean;
 }
 
+// Memo compares the props of two redraws in a row, so `changedFrom` and `changedTo` tell
+// whether any of the block's words changed its look.
 function sameBlockLook(previous: BlockProps, next: BlockProps): boolean {
-  if (previous.block !== next.block || previous.caretRef !== next.caretRef) return false;
-  const { firstWord, wordCount } = next.block;
-  for (let word = firstWord; word < firstWord + wordCount; word += 1) {
-    const caret = caretOf(next.state, word);
-    if (
-      modeOf(previous.state, word) !== modeOf(next.state, word) ||
-      typedOf(previous.state, word) !== typedOf(next.state, word) ||
-      caretOf(previous.state, word) !== caret ||
-      (caret >= 0 && previous.state.caret?.drawn !== next.state.caret?.drawn)
-    ) {
-      return false;
-    }
+  if (
+    previous.block !== next.block ||
+    previous.caretRef !== next.caretRef ||
+    previous.asLine !== next.asLine
+  ) {
+    return false;
   }
-  return true;
+  const { firstWord, wordCount } = next.block;
+  return next.state.changedTo <= firstWord || next.state.changedFrom >= firstWord + wordCount;
 }
 
-const PassageBlockView = memo(function PassageBlockView({ block, state, caretRef }: BlockProps) {
+const PassageBlockView = memo(function PassageBlockView({
+  block,
+  state,
+  caretRef,
+  asLine,
+}: BlockProps) {
   const parts: ReactNode[] = [];
   let word = block.firstWord;
   block.tokens.forEach((token, index) => {
@@ -212,7 +261,7 @@ const PassageBlockView = memo(function PassageBlockView({ block, state, caretRef
       word += 1;
     }
   });
-  return <>{parts}</>;
+  return asLine ? <div data-line="">{parts}</div> : <>{parts}</>;
 }, sameBlockLook);
 
 function measuredLineHeight(element: HTMLElement): number | null {
@@ -238,7 +287,12 @@ export const PassageView = memo(function PassageView({
   const paragraphs = useMemo(() => splitIntoParagraphs(tokens), [tokens]);
   const alignment = useMemo(() => alignTypedWords(words, typed), [words, typed]);
   const caret = caretPosition(words, alignment);
-  const state: MarkState = { alignment, caret };
+  const drawn = useRef<DrawnLook | null>(null);
+  const [changedFrom, changedTo] = changedWords(drawn.current, { alignment, caret }, words.length);
+  const state: MarkState = { alignment, caret, changedFrom, changedTo };
+  useLayoutEffect(() => {
+    drawn.current = { alignment, caret };
+  });
 
   const [lineHeight, setLineHeight] = useState(defaultLineHeight);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -417,7 +471,13 @@ export const PassageView = memo(function PassageView({
             return (
               <div key={index}>
                 {blocks.map((block, chunk) => (
-                  <PassageBlockView key={chunk} block={block} state={state} caretRef={caretRef} />
+                  <PassageBlockView
+                    key={chunk}
+                    block={block}
+                    state={state}
+                    caretRef={caretRef}
+                    asLine={false}
+                  />
                 ))}
               </div>
             );
@@ -425,9 +485,13 @@ export const PassageView = memo(function PassageView({
           return (
             <Fragment key={index}>
               {blocks.map((block) => (
-                <div key={block.firstWord} data-line="">
-                  <PassageBlockView block={block} state={state} caretRef={caretRef} />
-                </div>
+                <PassageBlockView
+                  key={block.firstWord}
+                  block={block}
+                  state={state}
+                  caretRef={caretRef}
+                  asLine
+                />
               ))}
             </Fragment>
           );
