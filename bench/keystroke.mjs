@@ -209,7 +209,8 @@ function cpuSince(before, pids) {
 
 // The share of one core each process used while the screen sat still.
 async function idleCpu(pids) {
-  await sleep(500);
+  // Opening a long passage leaves work behind (its first layout, garbage to collect): let it end.
+  await sleep(2000);
   const before = cpuSnapshot(pids);
   const mark = damageMark();
   await sleep(idleSeconds * 1000);
