@@ -2,10 +2,12 @@
 //
 //   VORNIK_EXE=build/<dir>/vornik-demo node bench/keystroke.mjs
 //       [--words 1000,5000,20000] [--rounds N] [--keys N] [--idle-seconds N] [--one-paragraph]
-//       [--screens bare,empty,exam] [--css "<rules>"]
+//       [--screens bare,empty,exam] [--css "<rules>"] [--script "<js>"]
+//       [--damage | --damage-detail] [--env NAME=VALUE]... [--pointer X,Y]
 //
 // "--css" adds a style sheet to every screen before it is measured: a probe that changes one
-// thing at a time (an animation off, a scroll bar hidden) to see what it costs.
+// thing at a time (an animation off, a scroll bar hidden) to see what it costs; "--script" runs
+// a script there instead. "--damage" adds what the window repaints (see bench/README.md).
 //
 // For each passage length: 30% of the words already typed, then 200 keystrokes of the passage's
 // next words at 150 words per minute (one every 80 ms), sent through WebDriver as real key
@@ -209,8 +211,15 @@ function cpuSince(before, pids) {
 
 // The share of one core each process used while the screen sat still.
 async function idleCpu(pids) {
-  // Opening a long passage leaves work behind (its first layout, garbage to collect): let it end.
-  await sleep(2000);
+  // Opening a screen, or closing one with a long passage, leaves work behind (first layouts,
+  // garbage to collect): wait, up to ten seconds, until the web process has been quiet for half
+  // a second.
+  for (let waited = 0; waited < 10000; waited += 500) {
+    const before = cpuSnapshot(pids);
+    await sleep(500);
+    const used = cpuSince(before, pids);
+    if (used.web < 0.15 * used.wallMs) break;
+  }
   const before = cpuSnapshot(pids);
   const mark = damageMark();
   await sleep(idleSeconds * 1000);
@@ -225,6 +234,9 @@ async function idleCpu(pids) {
 }
 
 const probeCss = argument("--css");
+// "--script" runs a script on every screen once it is open: a probe that changes behaviour (say,
+// the smooth scroll replaced by a jump) where a style sheet cannot.
+const probeScript = argument("--script");
 
 // "--env NAME=VALUE" (repeatable) sets an environment variable of the application: WebKit's
 // own switches, say.
@@ -461,6 +473,7 @@ async function measureSize(app, pids, passageWords) {
           probeCss,
         );
       }
+      if (probeScript) await app.execute(probeScript);
       const result = results[name];
       const idle = await idleCpu(pids);
       result.idle.push(idle);

@@ -116,6 +116,20 @@ function chunkCounts(wordCount: number): number[] {
 interface PassageLayout {
   byLine: boolean;
   paragraphs: readonly PassageBlock[][];
+  /** By line: each paragraph's lines in groups of `linesPerGroup`. */
+  groups: readonly PassageBlock[][][];
+}
+
+// Drawn lines stand in groups, each a block of its own: laying out or painting the text then
+// visits a few dozen groups and the lines of one, not every line of a long passage.
+const linesPerGroup = 32;
+
+function groupsOf(lines: readonly PassageBlock[]): PassageBlock[][] {
+  const groups: PassageBlock[][] = [];
+  for (let first = 0; first < lines.length; first += linesPerGroup) {
+    groups.push(lines.slice(first, first + linesPerGroup));
+  }
+  return groups;
 }
 
 /** The room the caret's border (`caretClasses`) takes in its word. */
@@ -264,6 +278,35 @@ const PassageBlockView = memo(function PassageBlockView({
   return asLine ? <div data-line="">{parts}</div> : <>{parts}</>;
 }, sameBlockLook);
 
+interface GroupProps {
+  lines: readonly PassageBlock[];
+  state: MarkState;
+  caretRef: RefObject<HTMLSpanElement | null>;
+}
+
+function sameGroupLook(previous: GroupProps, next: GroupProps): boolean {
+  if (previous.lines !== next.lines || previous.caretRef !== next.caretRef) return false;
+  const first = next.lines[0].firstWord;
+  const last = next.lines[next.lines.length - 1];
+  return next.state.changedTo <= first || next.state.changedFrom >= last.firstWord + last.wordCount;
+}
+
+const LineGroupView = memo(function LineGroupView({ lines, state, caretRef }: GroupProps) {
+  return (
+    <div>
+      {lines.map((block) => (
+        <PassageBlockView
+          key={block.firstWord}
+          block={block}
+          state={state}
+          caretRef={caretRef}
+          asLine
+        />
+      ))}
+    </div>
+  );
+}, sameGroupLook);
+
 function measuredLineHeight(element: HTMLElement): number | null {
   const value = getComputedStyle(element).lineHeight;
   if (!value.endsWith("px")) return null;
@@ -313,20 +356,21 @@ export const PassageView = memo(function PassageView({
   const [mismatch, setMismatch] = useState<object | null>(null);
   const metrics = wrap?.key === layoutKey && mismatch !== layoutKey ? wrap.metrics : null;
 
-  const layout = useMemo<PassageLayout>(
-    () => ({
-      byLine: metrics !== null,
-      paragraphs: paragraphs.map((paragraph) =>
-        blocksOf(
-          paragraph,
-          metrics
-            ? wrapWords(metrics, paragraph.firstWord, paragraph.wordCount)
-            : chunkCounts(paragraph.wordCount),
-        ),
+  const layout = useMemo<PassageLayout>(() => {
+    const blocks = paragraphs.map((paragraph) =>
+      blocksOf(
+        paragraph,
+        metrics
+          ? wrapWords(metrics, paragraph.firstWord, paragraph.wordCount)
+          : chunkCounts(paragraph.wordCount),
       ),
-    }),
-    [paragraphs, metrics],
-  );
+    );
+    return {
+      byLine: metrics !== null,
+      paragraphs: blocks,
+      groups: metrics ? blocks.map(groupsOf) : [],
+    };
+  }, [paragraphs, metrics]);
   // The caret's border widens its word, which may push it onto the next line.
   const caretWord = caret?.drawn ? caret.word : -1;
   const caretParagraph = useMemo(
@@ -354,6 +398,8 @@ export const PassageView = memo(function PassageView({
     );
     return same ? null : blocksOf(paragraph, counts);
   }, [metrics, paragraphs, caretParagraph, caretWord, layout]);
+
+  const caretGroups = useMemo(() => caretBlocks && groupsOf(caretBlocks), [caretBlocks]);
 
   // Measures the words once they are drawn for a new text, font or width.
   useLayoutEffect(() => {
@@ -482,16 +528,12 @@ export const PassageView = memo(function PassageView({
               </div>
             );
           }
+          const groups =
+            index === caretParagraph && caretGroups ? caretGroups : layout.groups[index];
           return (
             <Fragment key={index}>
-              {blocks.map((block) => (
-                <PassageBlockView
-                  key={block.firstWord}
-                  block={block}
-                  state={state}
-                  caretRef={caretRef}
-                  asLine
-                />
+              {groups.map((lines, group) => (
+                <LineGroupView key={group} lines={lines} state={state} caretRef={caretRef} />
               ))}
             </Fragment>
           );
