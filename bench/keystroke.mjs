@@ -212,13 +212,13 @@ function cpuSince(before, pids) {
 // The share of one core each process used while the screen sat still.
 async function idleCpu(pids) {
   // Opening a screen, or closing one with a long passage, leaves work behind (first layouts,
-  // garbage to collect): wait, up to ten seconds, until the web process has been quiet for half
-  // a second.
+  // garbage to collect): wait, up to ten seconds, until the web process has used under 30% of a
+  // core for half a second.
   for (let waited = 0; waited < 10000; waited += 500) {
     const before = cpuSnapshot(pids);
     await sleep(500);
     const used = cpuSince(before, pids);
-    if (used.web < 0.15 * used.wallMs) break;
+    if (used.web < 0.3 * used.wallMs) break;
   }
   const before = cpuSnapshot(pids);
   const mark = damageMark();
