@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
-import { SettingsProvider, defaultSettings, demoCandidate } from "../store";
+import { SettingsProvider, defaultSettings, demoCandidate } from "@/store";
 import { ExamScreen } from "./ExamScreen";
 import type { ExamSession } from "./session";
 

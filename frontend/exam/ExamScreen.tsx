@@ -21,8 +21,8 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-} from "../components/alert-dialog";
-import { Button } from "../components/button";
+} from "@/components/ui/AlertDialog";
+import { Button } from "@/components/ui/Button";
 import {
   Dialog,
   DialogContent,
@@ -30,8 +30,8 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../components/dialog";
-import { devlysFontStack, isHindi, useSettings } from "../store";
+} from "@/components/ui/Dialog";
+import { devlysFontStack, isHindi, useSettings } from "@/store";
 import { ExamCard } from "./ExamCard";
 import { PassageView, type PassageViewProps } from "./PassageView";
 import { TimerRing } from "./TimerRing";

@@ -1,14 +1,14 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
-import { fakeBridge } from "../host/__mocks__/bridge";
-import { SettingsProvider, defaultSettings, demoCandidate, devlysFontStack } from "../store";
-import type { AnswerSheetData } from "../sheet/layout";
-import { renderAnswerSheetPdf } from "../sheet/pdf";
+import { fakeBridge } from "@/host/__mocks__/bridge";
+import { SettingsProvider, defaultSettings, demoCandidate, devlysFontStack } from "@/store";
+import type { AnswerSheetData } from "@/sheet/layout";
+import { renderAnswerSheetPdf } from "@/sheet/pdf";
 import { CompletedScreen } from "./CompletedScreen";
 
-vi.mock("../host/bridge");
-vi.mock("../sheet/pdf", () => ({ renderAnswerSheetPdf: vi.fn() }));
+vi.mock("@/host/bridge");
+vi.mock("@/sheet/pdf", () => ({ renderAnswerSheetPdf: vi.fn() }));
 
 const saveLabel = "Save Answer Sheet (PDF)";
 

@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
-import { FakeSqlHost, statements } from "../store/testing/fakeSqlHost";
-import { demoCandidate } from "../store";
+import { FakeSqlHost, statements } from "@/store/testing/fakeSqlHost";
+import { demoCandidate } from "@/store";
 import { DemoScreen } from "./DemoScreen";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();

@@ -2,13 +2,13 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
-import { defaultSettings, SettingsProvider, useSettings } from "../store";
+import { defaultSettings, SettingsProvider, useSettings } from "@/store";
 import { HomeScreen } from "./HomeScreen";
-import { UpdateProvider } from "../updates";
-import { screenHosts } from "../updates/testing/screenHosts";
-import { updateRecord } from "../updates/testing/fakeUpdateHost";
+import { UpdateProvider } from "@/updates";
+import { screenHosts } from "@/updates/testing/screenHosts";
+import { updateRecord } from "@/updates/testing/fakeUpdateHost";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 const hosts = screenHosts();
 const host = hosts.sql;

@@ -3,8 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { ManualScreen } from "./ManualScreen";
-import { editionName } from "../editionName";
-import { languages, testMinutes } from "../store";
+import { editionName } from "@/store/editionName";
+import { languages, testMinutes } from "@/store";
 
 function SettingsProbe() {
   const navigate = useNavigate();

@@ -3,15 +3,15 @@ import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import { loadSettings, SettingsProvider } from "../store";
-import { statements } from "../store/testing/fakeSqlHost";
-import { UpdateProvider } from "../updates";
-import { screenHosts } from "../updates/testing/screenHosts";
-import { UpdateContext, type UpdateContextValue } from "../updates/UpdateProvider";
-import type { UpdateStatus } from "../updates/updateState";
+import { loadSettings, SettingsProvider } from "@/store";
+import { statements } from "@/store/testing/fakeSqlHost";
+import { UpdateProvider } from "@/updates";
+import { screenHosts } from "@/updates/testing/screenHosts";
+import { UpdateContext, type UpdateContextValue } from "@/updates/UpdateProvider";
+import type { UpdateStatus } from "@/updates/updateState";
 import { SettingsScreen } from "./SettingsScreen";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 const hosts = screenHosts();
 const host = hosts.sql;

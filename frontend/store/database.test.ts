@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeSqlHost, databaseName, statements } from "./testing/fakeSqlHost";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 let host: FakeSqlHost;
 let store: typeof import("./index");
