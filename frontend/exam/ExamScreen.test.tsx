@@ -186,8 +186,11 @@ describe("submission", () => {
   it("leaves the finish confirmation on Cancel without submitting", () => {
     openExam({ demo: session() });
     press("Finish Exam");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Cancel" }));
     press("Cancel");
     expect(screen.queryByRole("alertdialog")).toBeNull();
+    // No control takes the focus back; the candidate clicks into the box to go on.
+    expect(document.activeElement).toBe(document.body);
     expect(screen.queryByRole("dialog")).toBeNull();
     seconds(1);
     expect(clock()).toBe("04:59");
