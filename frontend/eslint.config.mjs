@@ -50,13 +50,7 @@ const zones = [
       "./screens",
       "./exam",
     ],
-    from: [
-      "./testing",
-      "./sheet/testing",
-      "./store/testing",
-      "./updates/testing",
-      "./host/__mocks__",
-    ],
+    from: ["./testing", "./sheet/testing", "./host/__mocks__"],
     message: "only tests use the test helpers",
   },
 ];

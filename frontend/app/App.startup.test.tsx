@@ -2,7 +2,7 @@ import { StrictMode } from "react";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { FakeSqlHost, statements } from "@/store/testing/fakeSqlHost";
+import { FakeSqlHost, statements } from "@/testing/fakeSqlHost";
 import App from "./App";
 import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 

@@ -1,7 +1,7 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { FakeSqlHost } from "@/store/testing/fakeSqlHost";
+import { FakeSqlHost } from "@/testing/fakeSqlHost";
 import App from "./App";
 import { fullPageLoad } from "./fullPageLoad";
 import { fakeBridge as bridge } from "@/host/__mocks__/bridge";

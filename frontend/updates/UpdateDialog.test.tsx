@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
-import { deferred, FakeUpdateHost, updateRecord } from "./testing/fakeUpdateHost";
+import { deferred, FakeUpdateHost, updateRecord } from "@/testing/fakeUpdateHost";
 import { UpdateDialog } from "./UpdateDialog";
 import {
   UpdateContext,

@@ -2,7 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
 import App from "@/app/App";
 import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
-import { FakeSqlHost } from "@/store/testing/fakeSqlHost";
+import { FakeSqlHost } from "@/testing/fakeSqlHost";
 
 // The shell with the real store over a fake host that also answers the update commands.
 vi.mock("@/host/bridge");

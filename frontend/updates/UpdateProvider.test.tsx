@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
-import { deferred, FakeUpdateHost, updateRecord } from "./testing/fakeUpdateHost";
+import { deferred, FakeUpdateHost, updateRecord } from "@/testing/fakeUpdateHost";
 import { UpdateProvider, useUpdate, type UpdateContextValue } from "./UpdateProvider";
 
 vi.mock("@/host/bridge");

@@ -3,7 +3,7 @@
 // The test file itself must call vi.mock("@/host/bridge").
 import { beforeEach } from "vitest";
 import { fakeBridge } from "@/host/__mocks__/bridge";
-import { FakeSqlHost } from "@/store/testing/fakeSqlHost";
+import { FakeSqlHost } from "./fakeSqlHost";
 import { FakeUpdateHost } from "./fakeUpdateHost";
 
 export function screenHosts() {
