@@ -124,6 +124,9 @@ function passageLook() {
       untyped: computed('oklch(70.4% 0.04 256.788)'),
       current: computed('oklch(37.2% 0.044 257.287)'),
       caret: computed('oklch(62.3% 0.214 259.815)'),
+      none: computed('transparent', 'backgroundColor'),
+      'wrong background': computed('oklch(97.1% 0.013 17.38)', 'backgroundColor'),
+      'current background': computed('oklch(97% 0.014 254.604)', 'backgroundColor'),
     };
     const name = (colour) => Object.keys(colours).find((key) => colours[key] === colour) ?? colour;
     const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
@@ -139,6 +142,7 @@ function passageLook() {
         const computed = getComputedStyle(own);
         const style = {
           color: computed.color,
+          backgroundColor: computed.backgroundColor,
           textDecorationLine: computed.textDecorationLine,
           borderLeftWidth: computed.borderLeftWidth,
           borderLeftStyle: computed.borderLeftStyle,
@@ -149,6 +153,7 @@ function passageLook() {
         return {
           char: char.textContent,
           colour: name(style.color),
+          background: name(style.backgroundColor),
           struck: style.textDecorationLine.includes('line-through'),
           underlined: style.textDecorationLine.includes('underline'),
           caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
@@ -218,6 +223,16 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     "right right current current",
     "untyped untyped untyped",
   ]);
+  const backgrounds = look.map((word) => word.map((char) => char.background).join(" "));
+  assert.deepEqual(backgrounds.slice(0, 7), [
+    "none none none none none",
+    "none none none wrong background",
+    "none none none none none",
+    "none none none none none",
+    "none none none none none none none",
+    "none none current background current background",
+    "none none none",
+  ]);
   assert.ok(
     look[2].every((char) => char.struck),
     "the skipped word is struck through",
@@ -226,6 +241,22 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     look[5].slice(2).every((char) => char.underlined),
     "the rest of the current word is underlined",
   );
+
+  // English text in the monospace list; blanks collapse and lines wrap between words only.
+  const flow = await app.execute(`
+    const text = document.querySelector('[data-testid=passage-box] > div');
+    const words = [...text.querySelectorAll('[data-word]')];
+    return {
+      font: getComputedStyle(text).fontFamily.split(',')[0],
+      whiteSpace: getComputedStyle(text).whiteSpace,
+      words: [...new Set(words.map((word) => getComputedStyle(word).display + ' ' +
+        getComputedStyle(word).whiteSpace))],
+    };`);
+  assert.deepEqual(flow, {
+    font: "ui-monospace",
+    whiteSpace: "normal",
+    words: ["inline-block nowrap"],
+  });
 
   const carets = look.flat().filter((char) => char.caret);
   assert.deepEqual(
