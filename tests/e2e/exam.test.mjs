@@ -129,6 +129,10 @@ function passageLook() {
       'current background': computed('oklch(97% 0.014 254.604)', 'backgroundColor'),
     };
     const name = (colour) => Object.keys(colours).find((key) => colours[key] === colour) ?? colour;
+    // The decoration lines an element draws visibly (a line in a transparent colour shows nothing);
+    // a word's own lines run through all of its characters.
+    const drawnLines = (computed) =>
+      computed.textDecorationColor === colours.none ? '' : computed.textDecorationLine;
     const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
     return [...document.querySelectorAll('[data-word]')].map((word) =>
       [...word.children].map((char) => {
@@ -143,7 +147,8 @@ function passageLook() {
         const style = {
           color: computed.color,
           backgroundColor: computed.backgroundColor,
-          textDecorationLine: computed.textDecorationLine,
+          charLines: drawnLines(computed),
+          wordLines: drawnLines(getComputedStyle(word)),
           borderLeftWidth: computed.borderLeftWidth,
           borderLeftStyle: computed.borderLeftStyle,
           borderLeftColor: computed.borderLeftColor,
@@ -154,8 +159,8 @@ function passageLook() {
           char: char.textContent,
           colour: name(style.color),
           background: name(style.backgroundColor),
-          struck: style.textDecorationLine.includes('line-through'),
-          underlined: style.textDecorationLine.includes('underline'),
+          struck: (style.charLines + ' ' + style.wordLines).includes('line-through'),
+          underlined: style.charLines.includes('underline'),
           caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
             ? { colour: name(style.borderLeftColor) }
             : null,
@@ -233,14 +238,19 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     "none none current background current background",
     "none none none",
   ]);
-  assert.ok(
-    look[2].every((char) => char.struck),
-    "the skipped word is struck through",
+  // Only the skipped word is struck through ("s"), only the rest of the current word underlined.
+  const lines = look.map((word) =>
+    word.map((char) => (char.struck ? "s" : "") + (char.underlined ? "u" : "") || "-").join(""),
   );
-  assert.ok(
-    look[5].slice(2).every((char) => char.underlined),
-    "the rest of the current word is underlined",
-  );
+  assert.deepEqual(lines.slice(0, 7), [
+    "-----",
+    "----",
+    "sssss",
+    "-----",
+    "-------",
+    "--uu",
+    "---",
+  ]);
 
   // English text in the monospace list; blanks collapse and lines wrap between words only.
   const flow = await app.execute(`
