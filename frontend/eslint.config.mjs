@@ -1,8 +1,8 @@
 // Lints the front end: TypeScript's recommended checks, the rules of hooks with exhaustive
 // effect dependencies, no import cycles, and imports that point one way only:
 // app → screens and the exam → updates, sheet, components → store → host, never back;
-// the primitives in components/ui import nothing of the application, and no application code
-// imports the test helpers.
+// the primitives in components/ui import nothing of the application, no application code
+// imports the test helpers, and another folder is imported through "@/", never "../".
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -74,6 +74,11 @@ export default tseslint.config(
       "react-hooks/exhaustive-deps": "error",
       "import-x/no-cycle": "error",
       "import-x/no-restricted-paths": ["error", { zones }],
+      // A file in another folder is named from the front end's root: "@/store", not "../store".
+      "no-restricted-imports": [
+        "error",
+        { patterns: [{ regex: "^\\.\\./", message: 'import from another folder through "@/"' }] },
+      ],
     },
   },
   {
