@@ -1,5 +1,5 @@
 // Saving the answer sheet: the PDF's bytes go where the user picks in the system's save dialog.
-import { invoke } from "../host/bridge";
+import { invoke } from "@/host/bridge";
 import type { AnswerSheetData } from "./layout";
 import { renderAnswerSheetPdf } from "./pdf";
 

@@ -8,9 +8,9 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { invoke } from "../host/bridge";
-import { Channel } from "../host/channel";
-import { errorMessage } from "../store";
+import { invoke } from "@/host/bridge";
+import { Channel } from "@/host/channel";
+import { errorMessage } from "@/store";
 import {
   checkIntervalMs,
   checkTimeoutMs,
