@@ -4,7 +4,7 @@
 // (100 samples) and 1,000 "plugin:sql|select" calls on the settings table.
 //
 //   VORNIK_EXE=build/test/vornik-demo node bench/command_roundtrip.mjs
-import { launchApp } from "../tests/e2e/lib/app.mjs";
+import { launchApp, wireCallScript } from "../tests/e2e/lib/app.mjs";
 import { stopDisplay } from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
 import { stopAll } from "../tests/e2e/lib/processes.mjs";
@@ -13,12 +13,9 @@ const app = await launchApp();
 try {
   const measure = (name, args, count) =>
     app.executeAsync(
-      `const [name, args, count, done] = arguments;
-       const send = () => fetch("/.ipc/" + encodeURIComponent(name), {
-         method: "POST",
-         headers: { "Content-Type": "application/json", "X-Vornik-Key": window.__VORNIK_IPC__.key },
-         body: JSON.stringify(args),
-       }).then((r) => r.text());
+      `${wireCallScript}
+       const [name, args, count, done] = arguments;
+       const send = () => window.__e2eCommand(name, args);
        (async () => {
          for (let i = 0; i < 50; i++) await send(); // warm up
          const times = [];

@@ -55,7 +55,8 @@ after(async () => {
 // Sends one command request from the application's page with a body made in the page:
 // "blob", "text", "deep" (`before` + `depth` nested lists + `after`), "padded" (a JSON record with a `size`-character text) or "filters" (a save dialog's options
 // with `count` file types); `viaFrame` sends it with the fetch of a new frame, which the page's
-// guard does not cover. Resolves with { ok, status, text }.
+// guard does not cover; `origin` sends it to another origin than the page's own.
+// Resolves with { ok, status, text }.
 function send(name, spec) {
   const script = `const [name, spec, done] = arguments;
      const make = {
@@ -77,7 +78,7 @@ function send(name, spec) {
        document.body.appendChild(frame);
        send = frame.contentWindow.fetch.bind(frame.contentWindow);
      }
-     send(location.origin + "/.ipc/" + encodeURIComponent(name), { method: "POST", headers, body: make[spec.body]() })
+     send((spec.origin ?? location.origin) + "/.ipc/" + encodeURIComponent(name), { method: "POST", headers, body: make[spec.body]() })
        .then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
              (e) => done({ ok: false, status: 0, text: String(e) }));`;
   // WebKit hands a large body to the host at some tens of milliseconds a megabyte.
@@ -121,6 +122,30 @@ test("requests from the application's page that must not reach a command are ref
       name: "plugin:sql|select",
       spec: { body: "blob", text: JSON.stringify({ db, query: "SELECT 1" }), withKey: true },
       answer: "command request bodies must be text or bytes, not a Blob, a form or a stream",
+    },
+    {
+      what: "a Blob body with the key to another port of the application's scheme",
+      name: "plugin:sql|select",
+      spec: { body: "blob", text: "{}", withKey: true, origin: "vornik://localhost:1" },
+      answer: "command requests go to vornik://localhost only",
+    },
+    {
+      what: "a Blob body with the key to another host of the application's scheme",
+      name: "plugin:sql|select",
+      spec: { body: "blob", text: "{}", withKey: true, origin: "vornik://localhost.evil" },
+      answer: "command requests go to vornik://localhost only",
+    },
+    {
+      what: "arguments that are not JSON",
+      name: "plugin:sql|select",
+      spec: { body: "text", text: "{not json", type: json, withKey: true },
+      answer: "invalid JSON in the arguments of plugin:sql|select",
+    },
+    {
+      what: "a channel fetch with an id beyond 32 bits",
+      name: "plugin:__CHANNEL__|fetch",
+      spec: { body: "text", text: '{"id":4294967297}', type: json, withKey: true },
+      answer: 'invalid channel id: the fetch takes {"id": <channel id>}',
     },
     {
       what: "sql values nested 50,000 deep",
