@@ -118,7 +118,11 @@
     if (isChannel(value)) return value.toIpcArgument();
     if (isBranded(value, bufferBrand)) return call(arrayFrom, Array, new PageUint8Array(value));
     if (isView(value)) {
-      return call(arrayFrom, Array, new PageUint8Array(value.buffer, value.byteOffset, value.byteLength));
+      return call(
+        arrayFrom,
+        Array,
+        new PageUint8Array(value.buffer, value.byteOffset, value.byteLength),
+      );
     }
     if (isBranded(value, mapBrand)) return fromEntries(value);
     return value;

@@ -118,11 +118,14 @@ test("invoke sends the option headers but never lets them replace the key or the
   await window.__VORNIK_IPC__.invoke("plugin:fs|write_file", [1], {
     headers: { path: "%2Ftmp%2Fa.pdf", "x-vornik-key": "forged", "content-type": "text/html" },
   });
-  assert.deepEqual({ ...sent[0].init.headers }, {
-    path: "%2Ftmp%2Fa.pdf",
-    "Content-Type": "application/octet-stream",
-    "X-Vornik-Key": key,
-  });
+  assert.deepEqual(
+    { ...sent[0].init.headers },
+    {
+      path: "%2Ftmp%2Fa.pdf",
+      "Content-Type": "application/octet-stream",
+      "X-Vornik-Key": key,
+    },
+  );
 });
 
 test("invoke gives JSON, bytes or text back, and rejects with the host's error text", async () => {
