@@ -45,12 +45,15 @@
   var encodeName = encodeURIComponent;
   var PageString = String;
   var PageUint8Array = Uint8Array;
+  var PageArray = Array;
   var arrayFrom = Array.from;
   var isArray = Array.isArray;
   var isView = ArrayBuffer.isView;
   var fromEntries = Object.fromEntries;
   var ownKeys = Object.keys;
   var createRecord = Object.create;
+  var getPrototype = Object.getPrototypeOf;
+  var objectPrototype = Object.prototype;
   var responseOk = getter(PageResponse, "ok");
   var responseHeaders = getter(PageResponse, "headers");
   var responseText = PageResponse.prototype.text;
@@ -72,6 +75,7 @@
   var refusal = "command request bodies must be text or bytes, not a Blob, a form or a stream";
 
   function isBranded(value, brand) {
+    if (value === null || typeof value !== "object") return false;
     try {
       call(brand, value, "");
       return true;
@@ -115,12 +119,15 @@
   // The JSON form of an argument: byte buffers and typed arrays become arrays of numbers, maps
   // become records, channels their "__CHANNEL__:<id>" text.
   function jsonForm(name, value) {
+    // Texts, numbers, arrays and plain records stand as they are, without a brand check each.
+    if (value === null || typeof value !== "object" || isArray(value)) return value;
     if (isChannel(value)) return value.toIpcArgument();
-    if (isBranded(value, bufferBrand)) return call(arrayFrom, Array, new PageUint8Array(value));
+    if (getPrototype(value) === objectPrototype) return value;
+    if (isBranded(value, bufferBrand)) return call(arrayFrom, PageArray, new PageUint8Array(value));
     if (isView(value)) {
       return call(
         arrayFrom,
-        Array,
+        PageArray,
         new PageUint8Array(value.buffer, value.byteOffset, value.byteLength),
       );
     }
