@@ -55,8 +55,7 @@ after(async () => {
 // Sends one command request from the application's page with a body made in the page:
 // "blob", "text", "deep" (`before` + `depth` nested lists + `after`), "padded" (a JSON record with a `size`-character text) or "filters" (a save dialog's options
 // with `count` file types); `viaFrame` sends it with the fetch of a new frame, which the page's
-// guard does not cover; `origin` sends it to another origin than the page's own.
-// Resolves with { ok, status, text }.
+// guard does not cover. Resolves with { ok, status, text }.
 function send(name, spec) {
   const script = `const [name, spec, done] = arguments;
      const make = {
@@ -78,7 +77,7 @@ function send(name, spec) {
        document.body.appendChild(frame);
        send = frame.contentWindow.fetch.bind(frame.contentWindow);
      }
-     send((spec.origin ?? location.origin) + "/.ipc/" + encodeURIComponent(name), { method: "POST", headers, body: make[spec.body]() })
+     send(location.origin + "/.ipc/" + encodeURIComponent(name), { method: "POST", headers, body: make[spec.body]() })
        .then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
              (e) => done({ ok: false, status: 0, text: String(e) }));`;
   // WebKit hands a large body to the host at some tens of milliseconds a megabyte.
@@ -122,18 +121,6 @@ test("requests from the application's page that must not reach a command are ref
       name: "plugin:sql|select",
       spec: { body: "blob", text: JSON.stringify({ db, query: "SELECT 1" }), withKey: true },
       answer: "command request bodies must be text or bytes, not a Blob, a form or a stream",
-    },
-    {
-      what: "a Blob body with the key to another port of the application's scheme",
-      name: "plugin:sql|select",
-      spec: { body: "blob", text: "{}", withKey: true, origin: "vornik://localhost:1" },
-      answer: "command requests go to vornik://localhost only",
-    },
-    {
-      what: "a Blob body with the key to another host of the application's scheme",
-      name: "plugin:sql|select",
-      spec: { body: "blob", text: "{}", withKey: true, origin: "vornik://localhost.evil" },
-      answer: "command requests go to vornik://localhost only",
     },
     {
       what: "arguments that are not JSON",
@@ -229,6 +216,41 @@ test("frames of another origin get no command through, with or without the key",
     await assertAlive();
     assert.deepEqual(await settingsRows("from-frame"), [], mode);
   }
+});
+
+test("a document on another host of the scheme gets no command through, even with the key", async () => {
+  const key = await app.execute("return window.__VORNIK_IPC__.key");
+  try {
+    for (const origin of ["vornik://localhost.evil", "vornik://other"]) {
+      await app.navigate(`${origin}/`);
+      await waitUntil(() => app.execute('return document.readyState === "complete"'), {
+        what: `${origin} to load`,
+      });
+      // No guard runs there, and the channel fetch is granted to every origin: only the address
+      // keeps the Blob body unread.
+      const result = await app.executeAsync(
+        `const [key, done] = arguments;
+         fetch("/.ipc/" + encodeURIComponent("plugin:__CHANNEL__|fetch"), {
+           method: "POST",
+           headers: { "X-Vornik-Key": key },
+           body: new Blob(['{"id":1}']),
+         }).then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
+                 (e) => done({ ok: false, status: 0, text: String(e) }));`,
+        key,
+      );
+      assert.deepEqual(
+        result,
+        { ok: false, status: 400, text: "command requests go to vornik://localhost only" },
+        origin,
+      );
+    }
+  } finally {
+    await app.navigate("/");
+  }
+  await waitUntil(() => app.execute("return typeof window.__VORNIK_IPC__ === 'object'"), {
+    what: "the application's page with its bridge",
+  });
+  await assertAlive();
 });
 
 test("pages of any other origin get no key", async () => {
