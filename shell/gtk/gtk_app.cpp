@@ -248,6 +248,7 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
   // The display's icon size is known only now that GTK runs, and only on this thread.
   state.windowIcon = manifest::windowIconAt(manifest.defaultWindowIcon, manifest::systemIconSize());
   registerScheme(state.context, &scheme);
+  // The bridge script runs first: the services' page scripts take its invoke when they run.
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {
     auto script = service->pageScript();
