@@ -176,7 +176,12 @@
     headers["Content-Type"] = encoded.type;
     headers[keyHeader] = key;
     var address = ownOrigin + commandPrefix + encodeName(PageString(name));
-    var request = { method: "POST", headers: headers, body: encoded.body };
+    // Without a prototype, so that nothing the page puts on Object.prototype (a mode, a signal)
+    // joins the request.
+    var request = createRecord(null);
+    request.method = "POST";
+    request.headers = headers;
+    request.body = encoded.body;
     return call(then, call(pageFetch, window, address, request), answer);
   }
 

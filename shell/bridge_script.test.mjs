@@ -156,11 +156,14 @@ test("invoke goes to the own origin and its network whatever the page changes la
   window.fetch = (...args) => forged.push(args);
   JSON.stringify = () => '"forged"';
   globalThis.encodeURIComponent = () => "forged";
+  Object.prototype.mode = "no-cors";
   try {
     assert.equal(await invoke("plugin:dialog|message", { message: "Leave?" }), "Ok");
+    assert.equal("mode" in sent[0].init, false);
   } finally {
     JSON.stringify = saved.stringify;
     globalThis.encodeURIComponent = saved.encode;
+    delete Object.prototype.mode;
   }
   assert.deepEqual(forged, []);
   assert.equal(sent[0].url, `${own}/.ipc/plugin%3Adialog%7Cmessage`);
