@@ -36,6 +36,8 @@
   var urlHost = getter(PageURL, "host");
   var urlPath = getter(PageURL, "pathname");
   var requestUrl = getter(PageRequest, "url");
+  // Relative addresses resolve against the document's base, which a <base> element moves.
+  var baseOf = getter(Node, "baseURI");
   var requestBody = getter(PageRequest, "body");
   var startsWith = String.prototype.startsWith;
   var toLowerCase = String.prototype.toLowerCase;
@@ -94,7 +96,7 @@
 
   function isCommand(address) {
     try {
-      var url = new PageURL(address, window.location.href);
+      var url = new PageURL(address, call(baseOf, window.document));
       // URL's origin is "null" for a scheme the standard does not know: compare its parts.
       var origin = call(urlProtocol, url) + "//" + call(urlHost, url);
       return origin === ownOrigin && call(startsWith, call(urlPath, url), commandPrefix);

@@ -25,7 +25,14 @@ function pageAt(address, respond = () => new Response("sent")) {
   // The web view names the origin of any scheme with a host; Node's URL says "null" for ours.
   const url = new URL(address);
   const origin = url.host ? `${url.protocol}//${url.host}` : "null";
+  // The document's base is its address until a <base> element sets `base`.
+  class FakeNode {
+    get baseURI() {
+      return this.base ?? address;
+    }
+  }
   const window = {
+    document: new FakeNode(),
     location: { origin, href: address },
     URL,
     Request,
@@ -36,7 +43,7 @@ function pageAt(address, respond = () => new Response("sent")) {
       return respond();
     },
   };
-  new Function("window", "XMLHttpRequest", source)(window, FakeXhr);
+  new Function("window", "XMLHttpRequest", "Node", source)(window, FakeXhr, FakeNode);
   return { window, sent, Xhr: FakeXhr };
 }
 
@@ -194,6 +201,11 @@ test("Blob, form and stream bodies of command requests are answered 400 in the p
   }
   const asRequest = await window.fetch(new Request(command, { method: "POST", body: faked }));
   assert.equal(asRequest.status, 400);
+  // A relative address is a command when the document's base makes it one.
+  window.document.base = `${own}/.ipc/`;
+  const based = await window.fetch("plugin%3Asql%7Cselect", { method: "POST", body: faked });
+  assert.equal(based.status, 400);
+  delete window.document.base;
   assert.deepEqual(sent, []);
 
   // A body that turns into a Blob after it was looked at is not sent as a Blob.

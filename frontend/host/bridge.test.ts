@@ -35,6 +35,13 @@ describe("invoke", () => {
     vi.stubGlobal("window", globalThis);
     vi.stubGlobal("location", { origin: own, href: `${own}/` });
     vi.stubGlobal("XMLHttpRequest", class {});
+    class StandInNode {
+      get baseURI() {
+        return `${own}/`;
+      }
+    }
+    vi.stubGlobal("Node", StandInNode);
+    vi.stubGlobal("document", new StandInNode());
     // The bridge script takes the network it finds when it runs, as it does in the web view.
     vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
       sent.push({ url, init });

@@ -166,6 +166,28 @@ test("requests from the application's page that must not reach a command are ref
   }
 });
 
+test("a <base> element that makes a relative address a command does not let a Blob through", async () => {
+  const result = await app.executeAsync(
+    `const done = arguments[0];
+     const base = document.createElement("base");
+     base.href = "/.ipc/";
+     document.head.appendChild(base);
+     const settle = (answer) => { base.remove(); done(answer); };
+     fetch(encodeURIComponent("plugin:sql|select"), {
+       method: "POST",
+       headers: { "X-Vornik-Key": window.__VORNIK_IPC__.key },
+       body: new Blob(["{}"]),
+     }).then(async (r) => settle({ ok: r.ok, status: r.status, text: await r.text() }),
+             (e) => settle({ ok: false, status: 0, text: String(e) }));`,
+  );
+  assert.deepEqual(result, {
+    ok: false,
+    status: 400,
+    text: "command request bodies must be text or bytes, not a Blob, a form or a stream",
+  });
+  await assertAlive();
+});
+
 test("a refused command name reaches the error output with its control characters escaped", async () => {
   const forged = "plugin:sql|select\n\x1b[31mrefused nothing";
   const result = await send(forged, { body: "text", text: "{}", type: json });
