@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "shell/wire_contract.h"
+
 namespace vornik::manifest::acl {
 
 namespace {
@@ -86,9 +88,9 @@ std::string_view servicePrefix(std::string_view manifestName) {
 }
 
 std::string commandKey(std::string_view manifestName, std::string_view command) {
-  std::string key = "plugin:";
+  std::string key(shell::kServiceCommandPrefix);
   key += servicePrefix(manifestName);
-  key += '|';
+  key += shell::kServiceCommandSeparator;
   key += command;
   return key;
 }

@@ -4,8 +4,6 @@ namespace vornik::manifest {
 
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
-
 Failure notAllowed(std::string_view command) {
   std::string text = "Command ";
   text += command;
@@ -80,7 +78,7 @@ Result<void> GrantCheck::check(const CheckInput& input) const {
   const bool local = input.localOrigin && input.origin == servedOrigin_;
 
   // Not a service command: the host's own handler answers it ("not found"), for own pages.
-  if (!input.command.starts_with(kPluginPrefix)) {
+  if (!input.command.starts_with(shell::kServiceCommandPrefix)) {
     if (local) return {};
     return notAllowed(input.command);
   }

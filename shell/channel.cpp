@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "shell/wire_contract.h"
+
 namespace vornik::shell {
 
 PageLoad ChannelHub::currentPage() const {
@@ -77,9 +79,8 @@ std::size_t ChannelHub::openChannels() const {
 }
 
 Result<std::uint32_t> parseChannelArgument(std::string_view argument) {
-  constexpr std::string_view kPrefix = "__CHANNEL__:";
-  if (!argument.starts_with(kPrefix)) return fail("invalid channel argument");
-  const auto digits = argument.substr(kPrefix.size());
+  if (!argument.starts_with(kChannelArgumentPrefix)) return fail("invalid channel argument");
+  const auto digits = argument.substr(kChannelArgumentPrefix.size());
   std::uint32_t id = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {

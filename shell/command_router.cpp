@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include "shell/request_body.h"
@@ -26,11 +27,11 @@ Result<CommandRequest> parse(IpcRequest&& ipc) {
   request.webviewLabel = std::move(ipc.webviewLabel);
   request.origin = std::move(ipc.origin);
 
-  constexpr std::string_view kPlugin = "plugin:";
-  if (ipc.name.starts_with(kPlugin)) {
-    const auto bar = ipc.name.find('|', kPlugin.size());
+  if (ipc.name.starts_with(kServiceCommandPrefix)) {
+    const auto bar = ipc.name.find(kServiceCommandSeparator, kServiceCommandPrefix.size());
     if (bar != std::string::npos) {
-      request.service = ipc.name.substr(kPlugin.size(), bar - kPlugin.size());
+      request.service =
+          ipc.name.substr(kServiceCommandPrefix.size(), bar - kServiceCommandPrefix.size());
       request.command = ipc.name.substr(bar + 1);
     }
   }
@@ -46,6 +47,16 @@ Result<CommandRequest> parse(IpcRequest&& ipc) {
     if (!isTransportHeader(name)) request.headers.emplace(name, std::move(value));
   }
   return request;
+}
+
+// The channel a fetch asks for: {"id": <channel id>}, an id as a channel argument may carry.
+Result<std::uint32_t> channelIdOf(const Json& args) {
+  const auto id = args.find("id");
+  if (id == args.end() || !id->is_number_unsigned() ||
+      id->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    return fail("invalid channel id: the fetch takes {\"id\": <channel id>}");
+  }
+  return id->get<std::uint32_t>();
 }
 
 // Hands the first answer on and drops any later one: a handler may answer and then throw.
@@ -135,15 +146,16 @@ void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
     return;
   }
   if (request.name == kChannelFetchCommand) {
-    const auto id = request.args.is_object() && request.args.contains("id") &&
-                            request.args["id"].is_number_unsigned()
-                        ? request.args["id"].get<std::uint32_t>()
-                        : 0u;
+    const auto id = channelIdOf(request.args);
+    if (!id) {
+      reply(id.failure());
+      return;
+    }
     reply(CommandAnswer(
-        Json(channels_ ? channels_->take(request.page, id) : std::vector<ChannelMessage>{})));
+        Json(channels_ ? channels_->take(request.page, *id) : std::vector<ChannelMessage>{})));
     return;
   }
-  if (request.name == "plugin:app|version") {
+  if (request.name == kVersionCommand) {
     reply(CommandAnswer(Json(options_.appVersion)));
     return;
   }

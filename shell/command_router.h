@@ -9,6 +9,7 @@
 #include "shell/command_check.h"
 #include "shell/service_registry.h"
 #include "shell/task_pool.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell {
 
@@ -25,8 +26,6 @@ struct IpcHead {
 struct IpcRequest : IpcHead {
   Bytes body;
 };
-
-inline constexpr std::string_view kKeyHeader = "x-vornik-key";
 
 // Checks, dispatches and answers the page's commands.
 class CommandRouter {

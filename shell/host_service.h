@@ -29,7 +29,8 @@ class HostService {
     return {};
   }
 
-  // Script run in every page before the page's own scripts; empty for none.
+  // Script run in every page before the page's own scripts; empty for none. It runs after the
+  // shell's bridge script and calls the host only through its `window.__VORNIK_IPC__.invoke`.
   virtual std::string pageScript() const { return {}; }
 
   // Runs on the main thread when a window starts showing a new page (a load or a reload):

@@ -11,6 +11,7 @@
 #include "services/updater/install_start.h"
 #include "shell/service_host.h"
 #include "shell/testing/call_command.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::services::updater {
 namespace {
@@ -100,15 +101,15 @@ TEST_F(UpdaterServiceTest, ArgumentErrors) {
        {{"onEvent", "nonsense"}, {"rid", 1}},
        "invalid channel argument..."},
       {"download_and_install",
-       {{"onEvent", "__CHANNEL__:7"}},
+       {{"onEvent", shell::channelArgument(7)}},
        "invalid arguments: rid must be the number of an update"},
       {"download_and_install",
-       {{"onEvent", "__CHANNEL__:7"}, {"rid", -3}},
+       {{"onEvent", shell::channelArgument(7)}, {"rid", -3}},
        "invalid arguments: rid must be the number of an update"},
       {"download_and_install",
-       {{"onEvent", "__CHANNEL__:7"}, {"rid", 42}},
+       {{"onEvent", shell::channelArgument(7)}, {"rid", 42}},
        "no update with rid 42"},
-      {"download", {{"onEvent", "__CHANNEL__:8"}, {"rid", 42}}, "no update with rid 42"},
+      {"download", {{"onEvent", shell::channelArgument(8)}, {"rid", 42}}, "no update with rid 42"},
       {"install", {{"rid", 42}}, "no update with rid 42"},
       {"install", Json::object(), "invalid arguments: rid must be the number of an update"},
   };

@@ -16,6 +16,7 @@
 #include "shell/gtk/scheme_handler.h"
 #include "shell/service_host.h"
 #include "shell/task_pool.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell::gtk {
 
@@ -104,10 +105,7 @@ class GtkHost final : public ServiceHost {
     runOnMain([this, page, id] {
       // A channel of an earlier document must not wake the new one's channel of that number.
       if (!main_.view || page != channels_->currentPage()) return;
-      const auto script =
-          "window.__VORNIK_IPC__ && window.__VORNIK_IPC__.wake && "
-          "window.__VORNIK_IPC__.wake(" +
-          std::to_string(id) + ")";
+      const auto script = wakeScript(id);
       webkit_web_view_evaluate_javascript(main_.view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                           nullptr, nullptr);
     });
@@ -250,6 +248,7 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
   // The display's icon size is known only now that GTK runs, and only on this thread.
   state.windowIcon = manifest::windowIconAt(manifest.defaultWindowIcon, manifest::systemIconSize());
   registerScheme(state.context, &scheme);
+  // The bridge script runs first: the services' page scripts take its invoke when they run.
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {
     auto script = service->pageScript();

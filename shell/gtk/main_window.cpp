@@ -35,6 +35,7 @@ WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefini
   // checks the origin once more itself.
   const auto ownPages = std::string(kOwnOrigin) + "/*";
   const gchar* const allowList[] = {ownPages.c_str(), nullptr};
+  // In the order given: the engine runs user scripts in the order they were added.
   for (const auto& source : pageScripts) {
     auto* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
