@@ -140,23 +140,12 @@ class UpdaterService final : public shell::HostService {
       }
       reply(CommandAnswer(Json(nullptr)));
     });
+    // On success these two end the process and never answer.
     addCommand("install", [this](CommandRequest request, Reply reply) {
-      auto rid = ridArgument(request.args);
-      if (!rid) return reply(rid.failure());
-      auto record = find(*rid);
-      if (!record) return reply(record.failure());
-      if (!(*record)->verified) return reply(fail("the update has not been downloaded"));
-      if (auto started = install(*(*record)->verified, request.args); !started) {
-        reply(started.failure());
-      }
+      if (auto started = installDownloaded(request.args); !started) reply(started.failure());
     });
     addCommand("download_and_install", [this](CommandRequest request, Reply reply) {
-      auto record = download(request);
-      if (!record) return reply(record.failure());
-      // On success the process ends and the command never answers.
-      if (auto started = install(*(*record)->verified, request.args); !started) {
-        reply(started.failure());
-      }
+      if (auto started = downloadAndInstall(request); !started) reply(started.failure());
     });
   }
 
@@ -302,6 +291,19 @@ class UpdaterService final : public shell::HostService {
     std::lock_guard lock(mutex_);
     record->verified = std::move(bytes);
     return record;
+  }
+
+  // Installs the update `rid` names, which must have been downloaded.
+  Result<void> installDownloaded(const Json& args) {
+    VORNIK_TRY(const auto rid, ridArgument(args));
+    VORNIK_TRY(const auto record, find(rid));
+    if (!record->verified) return fail("the update has not been downloaded");
+    return install(*record->verified, args);
+  }
+
+  Result<void> downloadAndInstall(const CommandRequest& request) {
+    VORNIK_TRY(const auto record, download(request));
+    return install(*record->verified, request.args);
   }
 
   // Starts the package installer; on success the process ends with exit code 0.
