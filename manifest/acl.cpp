@@ -58,8 +58,7 @@ class Resolver {
       return fail("permission set \"" + qualified + "\" contains itself");
     }
     for (const auto& member : set->members) {
-      auto expanded = expand(owner, member, out);
-      if (!expanded) return expanded;
+      VORNIK_TRY_VOID(expand(owner, member, out));
     }
     open_.erase(qualified);
     return {};
@@ -106,8 +105,7 @@ Result<ResolvedGrants> resolve(const PermissionManifests& manifests,
       }
       Resolver resolver(manifests, target);
       std::vector<Reached> reached;
-      auto expanded = resolver.expand("", entry, reached);
-      if (!expanded) return expanded.failure();
+      VORNIK_TRY_VOID(resolver.expand("", entry, reached));
 
       for (const auto& [manifestName, permission] : reached) {
         const bool commands = !permission->allow.empty() || !permission->deny.empty();

@@ -36,13 +36,13 @@ Result<CommandRequest> parse(IpcRequest&& ipc) {
     }
   }
 
-  const auto type = ipc.headers.find("content-type");
-  auto body = parseRequestBody(
-      type == ipc.headers.end() ? std::nullopt : std::optional<std::string_view>(type->second),
-      std::move(ipc.body), ipc.name);
-  if (!body) return body.failure();
-  request.args = std::move(body->args);
-  request.body = std::move(body->raw);
+  const auto typeHeader = ipc.headers.find("content-type");
+  const auto type = typeHeader == ipc.headers.end()
+                        ? std::nullopt
+                        : std::optional<std::string_view>(typeHeader->second);
+  VORNIK_TRY(auto body, parseRequestBody(type, std::move(ipc.body), ipc.name));
+  request.args = std::move(body.args);
+  request.body = std::move(body.raw);
   for (auto& [name, value] : ipc.headers) {
     if (!isTransportHeader(name)) request.headers.emplace(name, std::move(value));
   }

@@ -74,9 +74,8 @@ class GtkHost final : public ServiceHost {
   void postToMain(std::function<void()> task) override { runOnMain(std::move(task)); }
   void runInBackground(std::function<void()> task) override { pool_.post(std::move(task)); }
   Result<ChannelSender> channel(const CommandRequest& request, std::string_view argument) override {
-    auto id = parseChannelArgument(argument);
-    if (!id) return id.failure();
-    return channels_->open(request.page, *id);
+    VORNIK_TRY(const auto id, parseChannelArgument(argument));
+    return channels_->open(request.page, id);
   }
   void requestExit(int code, std::function<void()> afterExitSteps) override {
     runOnMain([this, code, after = std::move(afterExitSteps)]() mutable {
