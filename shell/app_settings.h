@@ -17,9 +17,9 @@
 namespace vornik::shell {
 
 struct AppSettings {
-  std::string productName;  // names the application in start-up errors
-  std::string identifier;   // names its per-user folders
-  std::string version;      // the application's version, as the page asks for it
+  std::string productName;              // names the application in start-up errors
+  std::string identifier;               // names its per-user folders
+  std::string version;                  // the application's version, as the page asks for it
   std::vector<WindowSettings> windows;  // opened in this order
   // The windows' icon at the display's icon size, or none. Called once, on the main thread,
   // after the window system has started: only then is the display's size known.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/process/fake_service_host.h"
+#include "shell/command.h"
 
 namespace vornik::services::dialog {
 namespace {

@@ -10,6 +10,7 @@
 #include "services/process/fake_service_host.h"
 #include "services/process/process_service.h"
 #include "services/process/relaunch.h"
+#include "shell/command.h"
 #include "shell/testing/call_command.h"
 
 namespace vornik::services::process {

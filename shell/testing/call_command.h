@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/command.h"
 #include "shell/host_service.h"
 
 namespace vornik::shell::testing {
