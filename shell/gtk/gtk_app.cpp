@@ -220,10 +220,11 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   GtkHost host(builder.arguments(), configDir);
 
   // The host services start in registration order, each with its own settings section.
+  static const Json kNoSettings = nullptr;
   for (const auto& service : builder.services().services()) {
     const auto section = settings.serviceSettings.find(service->name());
     auto started = service->setup(
-        section == settings.serviceSettings.end() ? Json(nullptr) : section->second, host);
+        section == settings.serviceSettings.end() ? kNoSettings : section->second, host);
     if (!started) {
       return report("PluginInitialization(" + quoted(service->name()) + ", " +
                     quoted(started.error()) + ")");
