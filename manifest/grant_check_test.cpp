@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "manifest/acl_tables.h"
+#include "shell/command.h"
 #include "shell/command_router.h"
 
 namespace vornik::manifest {

@@ -1,10 +1,32 @@
 #include "shell/channel.h"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "shell/wire_contract.h"
 
 namespace vornik::shell {
+
+struct ChannelHub::Queue {
+  PageLoad page = 0;
+  std::uint32_t id = 0;
+  std::uint64_t nextIndex = 0;
+  bool ended = false;   // the end marker has been sent
+  bool closed = false;  // released or its page is gone: everything sent is dropped
+  std::vector<ChannelMessage> pending;
+};
+
+ChannelSender::ChannelSender(std::shared_ptr<ChannelHub> hub,
+                             std::shared_ptr<ChannelHub::Queue> queue)
+    : hub_(std::move(hub)), queue_(std::move(queue)) {}
+
+void ChannelSender::send(ChannelMessage message) const {
+  hub_->push(*queue_, false, std::move(message));
+}
+
+void ChannelSender::end() const { hub_->push(*queue_, true, nullptr); }
+
+std::uint32_t ChannelSender::id() const { return queue_->id; }
 
 PageLoad ChannelHub::currentPage() const {
   std::lock_guard lock(mutex_);
@@ -40,7 +62,7 @@ ChannelSender ChannelHub::open(PageLoad page, std::uint32_t id) {
   return ChannelSender(shared_from_this(), queue);
 }
 
-void ChannelHub::push(Queue& queue, bool end, nlohmann::json message) {
+void ChannelHub::push(Queue& queue, bool end, ChannelMessage message) {
   {
     std::lock_guard lock(mutex_);
     // Nothing follows the end marker, and a released channel stays released.

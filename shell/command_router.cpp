@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "shell/command.h"
 #include "shell/request_body.h"
 #include "shell/text.h"
 
@@ -91,6 +92,8 @@ CommandRouter::CommandRouter(const ServiceRegistry& services,
       pool_(pool),
       options_(std::move(options)),
       globalScopes_(std::move(globalScopes)) {}
+
+CommandRouter::~CommandRouter() = default;
 
 Result<void> CommandRouter::admit(const IpcHead& head) const {
   const auto key = head.headers.find(std::string(kKeyHeader));

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "shell/command.h"
+
 namespace vornik::shell {
 namespace {
 

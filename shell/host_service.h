@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 #include "shell/result.h"
 
 namespace vornik::shell {
@@ -41,15 +41,10 @@ class HostService {
   virtual void exit() {}
 
   // The handler of a command, or null when the service has no command of that name.
-  const CommandHandler* findCommand(std::string_view command) const {
-    const auto found = commands_.find(std::string(command));
-    return found == commands_.end() ? nullptr : &found->second;
-  }
+  const CommandHandler* findCommand(std::string_view command) const;
 
  protected:
-  void addCommand(std::string command, CommandHandler handler) {
-    commands_.insert_or_assign(std::move(command), std::move(handler));
-  }
+  void addCommand(std::string command, CommandHandler handler);
   ServiceHost* host() const { return host_; }
   void setHost(ServiceHost& host) { host_ = &host; }
 

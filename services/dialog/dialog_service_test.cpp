@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/command.h"
 #include "shell/testing/call_command.h"
 #include "shell/testing/fake_service_host.h"
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "shell/command.h"
+
 namespace vornik::services::dialog {
 
 namespace {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "shell/command.h"
+
 namespace vornik::services::fs {
 
 namespace {

@@ -6,6 +6,7 @@
 #include "services/fs/file_access.h"
 #include "services/fs/file_handles.h"
 #include "services/fs/file_options.h"
+#include "shell/command.h"
 #include "shell/text.h"
 
 namespace vornik::services::fs {

@@ -5,6 +5,7 @@
 #include "services/opener/desktop_launch.h"
 #include "services/opener/page_script.h"
 #include "services/opener/url_scope.h"
+#include "shell/command.h"
 
 namespace vornik::services::opener {
 

@@ -8,6 +8,7 @@
 
 #include "services/process/process_service.h"
 #include "services/process/relaunch.h"
+#include "shell/command.h"
 #include "shell/testing/call_command.h"
 #include "shell/testing/fake_service_host.h"
 #include "shell/testing/temporary_folder.h"

@@ -1,6 +1,7 @@
 #include "services/sql/database.h"
 
 #include <climits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <system_error>

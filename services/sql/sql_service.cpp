@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/sql/connection_registry.h"
+#include "shell/command.h"
 #include "shell/service_host.h"
 
 namespace vornik::services::sql {

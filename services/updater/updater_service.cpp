@@ -18,6 +18,7 @@
 #include "services/updater/release.h"
 #include "services/updater/semver_order.h"
 #include "services/updater/updater_settings.h"
+#include "shell/command.h"
 #include "shell/service_host.h"
 
 namespace vornik::services::updater {

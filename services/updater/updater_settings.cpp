@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "shell/command.h"
+
 namespace vornik::services::updater {
 
 namespace {

@@ -7,7 +7,7 @@ namespace vornik::shell::gtk {
 
 namespace {
 
-void setIcon(GtkWindow* window, const manifest::RgbaImage& icon) {
+void setIcon(GtkWindow* window, const RgbaImage& icon) {
   if (icon.rgba.empty() || icon.width == 0 || icon.height == 0) return;
   auto* copy = new std::vector<std::uint8_t>(icon.rgba);
   auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
@@ -27,8 +27,8 @@ std::string startAddress(const std::string& url) {
 
 }  // namespace
 
-WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefinition& definition,
-                         const std::optional<manifest::RgbaImage>& icon,
+WindowParts createWindow(WebKitWebContext* context, const WindowSettings& definition,
+                         const std::optional<RgbaImage>& icon,
                          const std::vector<std::string>& pageScripts, bool automated) {
   auto* content = webkit_user_content_manager_new();
   // The page scripts run in documents of the application's own origin only; the bridge script
