@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/command.h"
+
 namespace vornik::shell::testing {
 
 namespace {
