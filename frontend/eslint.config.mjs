@@ -1,6 +1,7 @@
 // Lints the front end: TypeScript's recommended checks, the rules of hooks with exhaustive
 // effect dependencies, no import cycles, and imports that point one way only:
-// app → screens and the exam → updates, sheet, components → store → host, never back;
+// app → screens and the exam → updates, sheet, components → store → host, never back (only
+// the store talks to the host);
 // the primitives in components/ui import nothing of the application, no application code
 // imports the test helpers, and another folder is imported through "@/", never "../".
 import js from "@eslint/js";
@@ -20,14 +21,17 @@ const layers = [
     target: "./store",
     from: ["./sheet", "./updates", "./components", "./screens", "./exam", "./app"],
   },
-  { target: "./sheet", from: ["./updates", "./components", "./screens", "./exam", "./app"] },
+  {
+    target: "./sheet",
+    from: ["./host", "./updates", "./components", "./screens", "./exam", "./app"],
+  },
   {
     target: "./components",
     from: ["./store", "./host", "./sheet", "./updates", "./screens", "./exam", "./app"],
   },
-  { target: "./updates", from: ["./screens", "./exam", "./app"] },
-  { target: "./exam", from: ["./screens", "./app"] },
-  { target: "./screens", from: ["./app"] },
+  { target: "./updates", from: ["./host", "./screens", "./exam", "./app"] },
+  { target: "./exam", from: ["./host", "./screens", "./app"] },
+  { target: "./screens", from: ["./host", "./app"] },
 ];
 
 const oneWay = "imports point one way: app → screens → store → host, never back";

@@ -16,11 +16,11 @@ import { Input } from "@/components/ui/Input";
 import { Label } from "@/components/ui/Label";
 import { Notice } from "@/components/Notice";
 import { editionName } from "@/store/editionName";
-import { invoke } from "@/host/bridge";
 import {
   devlysFontStack,
   errorMessage,
   loadSettings,
+  readAppVersion,
   resetAllData,
   useSettings,
   type Settings,
@@ -53,7 +53,7 @@ export function SettingsScreen() {
 
   useEffect(() => {
     let live = true;
-    invoke<string>("plugin:app|version").then(
+    readAppVersion().then(
       (answer) => {
         if (live && typeof answer === "string") setVersion(answer);
       },
