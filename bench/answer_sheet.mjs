@@ -43,6 +43,8 @@ async function bundleSheet() {
       await build({
         configFile: false,
         root: frontend,
+        // The front end's own "@/" alias (its vite.config.ts is not loaded here).
+        resolve: { alias: [{ find: /^@\//, replacement: `${frontend}/` }] },
         logLevel: "silent",
         // Library builds leave this to the page; the web view has no `process`.
         define: { "process.env.NODE_ENV": JSON.stringify("production") },

@@ -13,8 +13,11 @@ run_quietly() {
     exit 1
   fi
 }
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  run_quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+# The benchmarks are built only on request; a new build folder is an optimised one.
+if [ -f "$build/CMakeCache.txt" ]; then
+  run_quietly cmake -S "$root" -B "$build" -DVORNIK_BENCH=ON
+else
+  run_quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIK_BENCH=ON
 fi
 run_quietly cmake --build "$build" --target command_check_bench -j "$(nproc 2>/dev/null || echo 2)"
 "$build/bench/command_check_bench" "$@"

@@ -18,6 +18,8 @@ namespace {
 
 using vornik::manifest::CheckInput;
 using vornik::manifest::CommandCheck;
+using vornik::manifest::kChannelFetchCommand;
+using vornik::manifest::kServedOrigin;
 
 // Keeps the optimiser from dropping the work.
 volatile int gSink = 0;
@@ -61,12 +63,12 @@ int main(int argc, char** argv) {
   };
   const Case cases[] = {
       {"granted (plugin:sql|select, two records)",
-       {"plugin:sql|select", "main", "main", "vornik://localhost", true}},
+       {"plugin:sql|select", "main", "main", kServedOrigin, true}},
       {"granted (plugin:fs|write_file)",
-       {"plugin:fs|write_file", "main", "main", "vornik://localhost", true}},
+       {"plugin:fs|write_file", "main", "main", kServedOrigin, true}},
       {"refused (plugin:process|exit)",
-       {"plugin:process|exit", "main", "main", "vornik://localhost", true}},
-      {"channel fetch", {"plugin:__CHANNEL__|fetch", "main", "main", "vornik://localhost", true}},
+       {"plugin:process|exit", "main", "main", kServedOrigin, true}},
+      {"channel fetch", {kChannelFetchCommand, "main", "main", kServedOrigin, true}},
   };
   // Warm up caches and the branch predictor.
   for (const auto& c : cases) (void)medianNsPerCheck(check, c.input, 5, perBatch);

@@ -1,24 +1,25 @@
 // Round trip of one host command from the page, through the real executable, timed inside the
 // page. The page's clock is coarsened to whole milliseconds, so calls are timed in batches of 10
 // sequential calls and each batch gives one per-call sample: 1,000 "plugin:app|version" calls
-// (100 samples) and 1,000 "plugin:sql|select" calls on the settings table.
+// (100 samples) and 1,000 "plugin:sql|select" calls on the settings table, each sent with the
+// bare wire call of the tests and, against it, through the `invoke` the page itself uses.
 //
 //   VORNIK_EXE=build/test/vornik-demo node bench/command_roundtrip.mjs
-import { launchApp } from "../tests/e2e/lib/app.mjs";
+import { launchApp, wireCallScript } from "../tests/e2e/lib/app.mjs";
 import { stopDisplay } from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
 import { stopAll } from "../tests/e2e/lib/processes.mjs";
 
 const app = await launchApp();
 try {
-  const measure = (name, args, count) =>
+  const measure = (name, args, count, via) =>
     app.executeAsync(
-      `const [name, args, count, done] = arguments;
-       const send = () => fetch("/.ipc/" + encodeURIComponent(name), {
-         method: "POST",
-         headers: { "Content-Type": "application/json", "X-Vornik-Key": window.__VORNIK_IPC__.key },
-         body: JSON.stringify(args),
-       }).then((r) => r.text());
+      `${wireCallScript}
+       const [name, args, count, via, done] = arguments;
+       const send =
+         via === "invoke"
+           ? () => window.__VORNIK_IPC__.invoke(name, args)
+           : () => window.__e2eCommand(name, args);
        (async () => {
          for (let i = 0; i < 50; i++) await send(); // warm up
          const times = [];
@@ -34,23 +35,26 @@ try {
       name,
       args,
       count,
+      via,
     );
-  const version = await measure("plugin:app|version", {}, 1000);
-  const select = await measure(
-    "plugin:sql|select",
-    {
-      db: "sqlite:typingtest.db",
-      query: "SELECT setting_key, setting_value FROM settings",
-      values: [],
-    },
-    1000,
-  );
+  const select = {
+    db: "sqlite:typingtest.db",
+    query: "SELECT setting_key, setting_value FROM settings",
+    values: [],
+  };
   const show = (label, r) =>
     console.log(
-      `${label.padEnd(28)} median ${r.median.toFixed(3)} ms   p95 ${r.p95.toFixed(3)} ms   max ${r.max.toFixed(3)} ms (per call)`,
+      `${label.padEnd(40)} median ${r.median.toFixed(3)} ms   p95 ${r.p95.toFixed(3)} ms   max ${r.max.toFixed(3)} ms (per call)`,
     );
-  show("plugin:app|version (1000)", version);
-  show("plugin:sql|select (1000)", select);
+  // The two ways alternate, so a change in the machine's load falls on both.
+  for (const [name, args] of [
+    ["plugin:app|version", {}],
+    ["plugin:sql|select", select],
+  ]) {
+    for (const via of ["wire", "invoke"]) {
+      show(`${name} (1000, ${via})`, await measure(name, args, 1000, via));
+    }
+  }
 } finally {
   await app.close();
   await stopAll();

@@ -1,6 +1,10 @@
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+
+// "@/x" names frontend/x from anywhere in the front end (also in tsconfig.json and ESLint).
+const frontendDir = fileURLToPath(new URL(".", import.meta.url));
 
 // The host embeds whatever lands in outDir and serves it from its own origin,
 // so every asset is addressed absolutely from "/".
@@ -8,6 +12,7 @@ export default defineConfig({
   base: "/",
   publicDir: "assets",
   plugins: [react(), tailwindcss()],
+  resolve: { alias: [{ find: /^@\//, replacement: frontendDir }] },
   build: {
     outDir: process.env.VORNIK_DIST ?? "dist",
     emptyOutDir: true,
@@ -19,7 +24,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**"],
-    setupFiles: ["./test-setup.ts"],
+    setupFiles: ["./testing/setup.ts"],
     // Page tests are kept cheap (pure logic runs without a page, fake timers jump in one step);
     // the limits leave room for a small CI machine that is busy with other work.
     testTimeout: 30_000,

@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "shell/request_body.h"
 #include "shell/request_origin.h"
+#include "shell/wire_contract.h"
 
 using namespace vornik::shell;
 
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string origin = originOf(type);
   FUZZ_EXPECT(origin == "null" || origin.find("://") != std::string::npos);
   const Headers headers = {{"referer", std::string(type)}};
-  (void)requestOrigin("vornik://localhost/", headers, "vornik://localhost");
+  (void)requestOrigin(std::string(kServedOrigin) + "/", headers, kServedOrigin);
+  (void)commandNameOf(type);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "shell/wire_contract.h"
+
 namespace vornik::manifest::acl {
 
 namespace {
@@ -56,8 +58,7 @@ class Resolver {
       return fail("permission set \"" + qualified + "\" contains itself");
     }
     for (const auto& member : set->members) {
-      auto expanded = expand(owner, member, out);
-      if (!expanded) return expanded;
+      VORNIK_TRY_VOID(expand(owner, member, out));
     }
     open_.erase(qualified);
     return {};
@@ -86,9 +87,9 @@ std::string_view servicePrefix(std::string_view manifestName) {
 }
 
 std::string commandKey(std::string_view manifestName, std::string_view command) {
-  std::string key = "plugin:";
+  std::string key(shell::kServiceCommandPrefix);
   key += servicePrefix(manifestName);
-  key += '|';
+  key += shell::kServiceCommandSeparator;
   key += command;
   return key;
 }
@@ -104,8 +105,7 @@ Result<ResolvedGrants> resolve(const PermissionManifests& manifests,
       }
       Resolver resolver(manifests, target);
       std::vector<Reached> reached;
-      auto expanded = resolver.expand("", entry, reached);
-      if (!expanded) return expanded.failure();
+      VORNIK_TRY_VOID(resolver.expand("", entry, reached));
 
       for (const auto& [manifestName, permission] : reached) {
         const bool commands = !permission->allow.empty() || !permission->deny.empty();

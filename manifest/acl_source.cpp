@@ -104,10 +104,8 @@ Result<Json> readJson(const std::filesystem::path& file) {
 }
 
 Result<std::pair<std::string, PermissionManifest>> readManifest(const std::filesystem::path& file) {
-  auto json = readJson(file);
-  if (!json) return json.failure();
+  VORNIK_TRY(const Json root, readJson(file));
   Reader reader(file.string());
-  const Json& root = *json;
   reader.onlyKeys(root, "the manifest", {"manifest", "default", "permissions", "sets"});
   if (!reader.ok()) return reader.failure();
 
@@ -268,24 +266,20 @@ Result<PermissionManifests> loadManifests(const std::filesystem::path& folder) {
 
   PermissionManifests manifests;
   for (const auto& file : files) {
-    auto read = readManifest(file);
-    if (!read) return read.failure();
-    auto& [name, manifest] = *read;
+    VORNIK_TRY(auto read, readManifest(file));
+    auto& [name, manifest] = read;
     if (name.empty()) return fail(file.string() + ": the manifest has no name");
     if (!manifests.emplace(name, std::move(manifest)).second) {
       return fail(file.string() + ": a second manifest named \"" + name + "\"");
     }
   }
-  auto valid = validate(manifests);
-  if (!valid) return valid.failure();
+  VORNIK_TRY_VOID(validate(manifests));
   return manifests;
 }
 
 Result<PermissionList> loadPermissionList(const std::filesystem::path& file) {
-  auto json = readJson(file);
-  if (!json) return json.failure();
+  VORNIK_TRY(const Json root, readJson(file));
   Reader reader(file.string());
-  const Json& root = *json;
   reader.onlyKeys(root, "the permission list", {"windows", "webviews", "context", "permissions"});
   if (!reader.ok()) return reader.failure();
   PermissionList list;

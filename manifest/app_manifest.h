@@ -15,6 +15,7 @@
 #include "manifest/url.h"
 #include "manifest/version.h"
 #include "shell/embedded_files.h"
+#include "shell/window_settings.h"
 
 namespace vornik::manifest {
 
@@ -46,10 +47,8 @@ struct PackageInfo {
   std::string authors;
 };
 
-struct RgbaImage {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0, height = 0;
-};
+// The shell shows the window icon as it is decoded.
+using RgbaImage = shell::RgbaImage;
 
 // Host-service settings by service name; a service without a section gets JSON null.
 struct ServiceSettings {

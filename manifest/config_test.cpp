@@ -55,10 +55,9 @@ TEST(Configuration, TheOneWindowIsTheOneTheGrantsNameAndFitsItsMinimum) {
   ASSERT_TRUE(w.minWidth && w.minHeight);
   EXPECT_GE(w.width, *w.minWidth);
   EXPECT_GE(w.height, *w.minHeight);
-  EXPECT_TRUE(
-      manifest()
-          .commandCheck->check({"plugin:sql|select", w.label, w.label, "vornik://localhost", true})
-          .ok());
+  EXPECT_TRUE(manifest()
+                  .commandCheck->check({"plugin:sql|select", w.label, w.label, kServedOrigin, true})
+                  .ok());
   // A window the user can always move, size and close.
   EXPECT_TRUE(w.resizable && w.minimizable && w.closable && w.decorations && w.visible);
   EXPECT_FALSE(w.fullscreen || w.alwaysOnTop || w.skipTaskbar || w.transparent);
@@ -159,9 +158,8 @@ TEST(Configuration, PermissionHalf) {
       windowPatterns += record.windows.size() + record.webviews.size();
   }
   EXPECT_EQ(check->compiledPatterns(), windowPatterns);
-  EXPECT_TRUE(check->check({"plugin:sql|select", "main", "main", "vornik://localhost", true}).ok());
-  EXPECT_FALSE(
-      check->check({"plugin:process|exit", "main", "main", "vornik://localhost", true}).ok());
+  EXPECT_TRUE(check->check({"plugin:sql|select", "main", "main", kServedOrigin, true}).ok());
+  EXPECT_FALSE(check->check({"plugin:process|exit", "main", "main", kServedOrigin, true}).ok());
 }
 
 }  // namespace

@@ -4,8 +4,6 @@ namespace vornik::manifest {
 
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
-
 Failure notAllowed(std::string_view command) {
   std::string text = "Command ";
   text += command;
@@ -24,9 +22,8 @@ Result<std::shared_ptr<const GrantCheck>> GrantCheck::create(const acl::Resolved
                                    std::vector<GlobPattern>& into) -> Result<void> {
     into.reserve(patterns.size());
     for (const auto& pattern : patterns) {
-      auto compiled = GlobPattern::compile(pattern);
-      if (!compiled) return compiled.failure();
-      into.push_back(std::move(compiled).value());
+      VORNIK_TRY(auto compiled, GlobPattern::compile(pattern));
+      into.push_back(std::move(compiled));
       ++check->compiledPatterns_;
     }
     return {};
@@ -39,13 +36,11 @@ Result<std::shared_ptr<const GrantCheck>> GrantCheck::create(const acl::Resolved
       records.reserve(sourceRecords.size());
       for (const auto& grant : sourceRecords) {
         Record record;
-        if (auto done = compileAll(grant.windows, record.windows); !done) return done;
-        if (auto done = compileAll(grant.webviews, record.webviews); !done) return done;
+        VORNIK_TRY_VOID(compileAll(grant.windows, record.windows));
+        VORNIK_TRY_VOID(compileAll(grant.webviews, record.webviews));
         record.remote = grant.context.remote;
         if (record.remote) {
-          auto origin = GlobPattern::compile(grant.context.remoteUrl);
-          if (!origin) return origin.failure();
-          record.remoteOrigin = std::move(origin).value();
+          VORNIK_TRY(record.remoteOrigin, GlobPattern::compile(grant.context.remoteUrl));
           ++check->compiledPatterns_;
         }
         records.push_back(std::move(record));
@@ -53,8 +48,8 @@ Result<std::shared_ptr<const GrantCheck>> GrantCheck::create(const acl::Resolved
     }
     return {};
   };
-  if (auto done = fill(grants.allowed, check->allowed_); !done) return done.failure();
-  if (auto done = fill(grants.denied, check->denied_); !done) return done.failure();
+  VORNIK_TRY_VOID(fill(grants.allowed, check->allowed_));
+  VORNIK_TRY_VOID(fill(grants.denied, check->denied_));
   return std::shared_ptr<const GrantCheck>(std::move(check));
 }
 
@@ -80,7 +75,7 @@ Result<void> GrantCheck::check(const CheckInput& input) const {
   const bool local = input.localOrigin && input.origin == servedOrigin_;
 
   // Not a service command: the host's own handler answers it ("not found"), for own pages.
-  if (!input.command.starts_with(kPluginPrefix)) {
+  if (!input.command.starts_with(shell::kServiceCommandPrefix)) {
     if (local) return {};
     return notAllowed(input.command);
   }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "manifest/acl_tables.h"
+#include "shell/command.h"
 #include "shell/command_router.h"
 
 namespace vornik::manifest {
@@ -16,7 +17,7 @@ struct Case {
   std::string command{};
   std::string window = "main";
   std::string webview = "main";
-  std::string origin = "vornik://localhost";
+  std::string origin = std::string(kServedOrigin);
   bool localOrigin = true;
   bool allowed = true;
   std::string error{};  // the refusal text, when refused
@@ -128,7 +129,7 @@ TEST(CommandCheck, RemoteOriginsAreRefusedWholeOriginComparedExactly) {
     cases.push_back(fromOrigin(bare, origin, flag));
   }
   // The caller's flag alone is not enough either way.
-  cases.push_back(fromOrigin(refused("plugin:sql|select"), "vornik://localhost", false));
+  cases.push_back(fromOrigin(refused("plugin:sql|select"), std::string(kServedOrigin), false));
   expectCases(*programCheck(), cases);
 }
 
@@ -203,7 +204,7 @@ TEST(CommandCheck, ConcurrentChecksAgree) {
       for (int i = 0; i < 5000; ++i) {
         const bool allow = (i + t) % 2 == 0;
         const auto result = check->check({allow ? "plugin:sql|select" : "plugin:process|exit",
-                                          "main", "main", "vornik://localhost", true});
+                                          "main", "main", kServedOrigin, true});
         if (result.ok() != allow) ++wrong;
       }
     });
@@ -219,8 +220,8 @@ TEST(CommandCheck, AnswersThroughTheRouter) {
   shell::TaskPool pool(1);
   auto channels = std::make_shared<shell::ChannelHub>(nullptr);
   const shell::CommandRouter router(services, programCheck(), channels, pool,
-                                    {"key", "vornik://localhost", "0.2.0"});
-  const auto call = [&router](std::string name, std::string origin = "vornik://localhost",
+                                    {"key", std::string(kServedOrigin), "0.2.0"});
+  const auto call = [&router](std::string name, std::string origin = std::string(kServedOrigin),
                               std::string window = "main") {
     shell::IpcRequest request;
     request.name = std::move(name);
@@ -247,7 +248,7 @@ TEST(CommandCheck, AnswersThroughTheRouter) {
   ASSERT_FALSE(remote.ok());
   EXPECT_EQ(remote.error(), "Command foo not allowed by ACL");
 
-  const auto otherWindow = call("plugin:app|version", "vornik://localhost", "other");
+  const auto otherWindow = call("plugin:app|version", std::string(kServedOrigin), "other");
   ASSERT_FALSE(otherWindow.ok());
   EXPECT_EQ(otherWindow.error(), "Command plugin:app|version not allowed by ACL");
 

@@ -63,16 +63,12 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text) {
   std::string_view core = text;
   if (const auto plus = text.find('+'); plus != std::string_view::npos) {
     version.buildMetadata = text.substr(plus + 1);
-    if (auto ok = identifiers(version.buildMetadata, "build metadata", false); !ok) {
-      return ok.failure();
-    }
+    VORNIK_TRY_VOID(identifiers(version.buildMetadata, "build metadata", false));
     core = text.substr(0, plus);
   }
   if (const auto dash = core.find('-'); dash != std::string_view::npos) {
     version.preRelease = core.substr(dash + 1);
-    if (auto ok = identifiers(version.preRelease, "pre-release version", true); !ok) {
-      return ok.failure();
-    }
+    VORNIK_TRY_VOID(identifiers(version.preRelease, "pre-release version", true));
     core = core.substr(0, dash);
   }
 
@@ -83,15 +79,9 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text) {
                 std::string(first == std::string_view::npos ? "minor" : "patch") +
                 " version number");
   }
-  auto major = number(core.substr(0, first), "major");
-  if (!major) return major.failure();
-  auto minor = number(core.substr(first + 1, second - first - 1), "minor");
-  if (!minor) return minor.failure();
-  auto patch = number(core.substr(second + 1), "patch");
-  if (!patch) return patch.failure();
-  version.major = *major;
-  version.minor = *minor;
-  version.patch = *patch;
+  VORNIK_TRY(version.major, number(core.substr(0, first), "major"));
+  VORNIK_TRY(version.minor, number(core.substr(first + 1, second - first - 1), "minor"));
+  VORNIK_TRY(version.patch, number(core.substr(second + 1), "patch"));
   return version;
 }
 

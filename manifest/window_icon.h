@@ -11,10 +11,12 @@
 #include <span>
 #include <string_view>
 
-#include "manifest/app_manifest.h"
 #include "shell/result.h"
+#include "shell/window_settings.h"
 
 namespace vornik::manifest {
+
+using RgbaImage = shell::RgbaImage;
 
 struct IconSize {
   int width = 0;

@@ -1,8 +1,32 @@
 #include "shell/channel.h"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "shell/wire_contract.h"
 
 namespace vornik::shell {
+
+struct ChannelHub::Queue {
+  PageLoad page = 0;
+  std::uint32_t id = 0;
+  std::uint64_t nextIndex = 0;
+  bool ended = false;   // the end marker has been sent
+  bool closed = false;  // released or its page is gone: everything sent is dropped
+  std::vector<ChannelMessage> pending;
+};
+
+ChannelSender::ChannelSender(std::shared_ptr<ChannelHub> hub,
+                             std::shared_ptr<ChannelHub::Queue> queue)
+    : hub_(std::move(hub)), queue_(std::move(queue)) {}
+
+void ChannelSender::send(ChannelMessage message) const {
+  hub_->push(*queue_, false, std::move(message));
+}
+
+void ChannelSender::end() const { hub_->push(*queue_, true, nullptr); }
+
+std::uint32_t ChannelSender::id() const { return queue_->id; }
 
 PageLoad ChannelHub::currentPage() const {
   std::lock_guard lock(mutex_);
@@ -38,7 +62,7 @@ ChannelSender ChannelHub::open(PageLoad page, std::uint32_t id) {
   return ChannelSender(shared_from_this(), queue);
 }
 
-void ChannelHub::push(Queue& queue, bool end, nlohmann::json message) {
+void ChannelHub::push(Queue& queue, bool end, ChannelMessage message) {
   {
     std::lock_guard lock(mutex_);
     // Nothing follows the end marker, and a released channel stays released.
@@ -77,9 +101,8 @@ std::size_t ChannelHub::openChannels() const {
 }
 
 Result<std::uint32_t> parseChannelArgument(std::string_view argument) {
-  constexpr std::string_view kPrefix = "__CHANNEL__:";
-  if (!argument.starts_with(kPrefix)) return fail("invalid channel argument");
-  const auto digits = argument.substr(kPrefix.size());
+  if (!argument.starts_with(kChannelArgumentPrefix)) return fail("invalid channel argument");
+  const auto digits = argument.substr(kChannelArgumentPrefix.size());
   std::uint32_t id = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,15 +51,8 @@ class ChannelHub : public std::enable_shared_from_this<ChannelHub> {
 
  private:
   friend class ChannelSender;
-  struct Queue {
-    PageLoad page = 0;
-    std::uint32_t id = 0;
-    std::uint64_t nextIndex = 0;
-    bool ended = false;   // the end marker has been sent
-    bool closed = false;  // released or its page is gone: everything sent is dropped
-    std::vector<ChannelMessage> pending;
-  };
-  void push(Queue& queue, bool end, nlohmann::json message);
+  struct Queue;
+  void push(Queue& queue, bool end, ChannelMessage message);
 
   Wake wake_;
   mutable std::mutex mutex_;
@@ -70,14 +63,13 @@ class ChannelHub : public std::enable_shared_from_this<ChannelHub> {
 // The sending end of one channel, handed to a service command. Copies share the channel.
 class ChannelSender {
  public:
-  void send(nlohmann::json message) const { hub_->push(*queue_, false, std::move(message)); }
-  void end() const { hub_->push(*queue_, true, nullptr); }
-  std::uint32_t id() const { return queue_->id; }
+  void send(ChannelMessage message) const;
+  void end() const;
+  std::uint32_t id() const;
 
  private:
   friend class ChannelHub;
-  ChannelSender(std::shared_ptr<ChannelHub> hub, std::shared_ptr<ChannelHub::Queue> queue)
-      : hub_(std::move(hub)), queue_(std::move(queue)) {}
+  ChannelSender(std::shared_ptr<ChannelHub> hub, std::shared_ptr<ChannelHub::Queue> queue);
 
   std::shared_ptr<ChannelHub> hub_;
   std::shared_ptr<ChannelHub::Queue> queue_;

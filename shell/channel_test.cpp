@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <thread>
+
+#include "shell/wire_contract.h"
 
 namespace vornik::shell {
 namespace {
@@ -107,6 +110,7 @@ TEST(ChannelHub, TwoCommandsGivenOneChannelShareItsNumbering) {
 
 TEST(ChannelArgument, ReadsOnlyTheChannelForm) {
   EXPECT_EQ(*parseChannelArgument("__CHANNEL__:42"), 42u);
+  EXPECT_EQ(*parseChannelArgument(channelArgument(4294967295u)), 4294967295u);
   for (const char* bad : {"__CHANNEL__:", "__CHANNEL__:4x", "CHANNEL:4", "__CHANNEL__:-1",
                           "__CHANNEL__:99999999999"}) {
     EXPECT_FALSE(parseChannelArgument(bad).ok()) << bad;

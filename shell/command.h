@@ -1,21 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
 
-#include "shell/result.h"
+#include "shell/command_fwd.h"
 
 namespace vornik::shell {
-
-using Json = nlohmann::json;
-using Bytes = std::vector<std::uint8_t>;
-using Headers = std::map<std::string, std::string>;  // header names in lower case
 
 // One call of the page: "plugin:<service>|<command>" with its arguments.
 struct CommandRequest {
@@ -38,15 +30,5 @@ struct CommandRequest {
 struct JsonText {
   std::string text;
 };
-
-// A command answers JSON (a text is a JSON string), JSON text, or raw bytes.
-using CommandAnswer = std::variant<Json, JsonText, Bytes>;
-using CommandOutcome = Result<CommandAnswer>;
-
-// Called exactly once, from any thread, with the command's answer or its error text.
-using Reply = std::function<void(CommandOutcome)>;
-
-// Runs on a worker thread; may hand the reply on to another thread and return at once.
-using CommandHandler = std::function<void(CommandRequest, Reply)>;
 
 }  // namespace vornik::shell

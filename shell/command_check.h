@@ -4,14 +4,9 @@
 #include <string_view>
 
 #include "shell/result.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell {
-
-// The origin the shell serves the application's own pages from.
-inline constexpr std::string_view kServedOrigin = "vornik://localhost";
-
-// The name of the callback channel's own fetch command, which every page may call.
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__CHANNEL__|fetch";
 
 struct CheckInput {
   std::string_view command;  // full name, "plugin:sql|execute" or a bare host command

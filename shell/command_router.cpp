@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <optional>
 
+#include "shell/command.h"
 #include "shell/request_body.h"
 #include "shell/text.h"
 
@@ -26,26 +28,36 @@ Result<CommandRequest> parse(IpcRequest&& ipc) {
   request.webviewLabel = std::move(ipc.webviewLabel);
   request.origin = std::move(ipc.origin);
 
-  constexpr std::string_view kPlugin = "plugin:";
-  if (ipc.name.starts_with(kPlugin)) {
-    const auto bar = ipc.name.find('|', kPlugin.size());
+  if (ipc.name.starts_with(kServiceCommandPrefix)) {
+    const auto bar = ipc.name.find(kServiceCommandSeparator, kServiceCommandPrefix.size());
     if (bar != std::string::npos) {
-      request.service = ipc.name.substr(kPlugin.size(), bar - kPlugin.size());
+      request.service =
+          ipc.name.substr(kServiceCommandPrefix.size(), bar - kServiceCommandPrefix.size());
       request.command = ipc.name.substr(bar + 1);
     }
   }
 
-  const auto type = ipc.headers.find("content-type");
-  auto body = parseRequestBody(
-      type == ipc.headers.end() ? std::nullopt : std::optional<std::string_view>(type->second),
-      std::move(ipc.body), ipc.name);
-  if (!body) return body.failure();
-  request.args = std::move(body->args);
-  request.body = std::move(body->raw);
+  const auto typeHeader = ipc.headers.find("content-type");
+  const auto type = typeHeader == ipc.headers.end()
+                        ? std::nullopt
+                        : std::optional<std::string_view>(typeHeader->second);
+  VORNIK_TRY(auto body, parseRequestBody(type, std::move(ipc.body), ipc.name));
+  request.args = std::move(body.args);
+  request.body = std::move(body.raw);
   for (auto& [name, value] : ipc.headers) {
     if (!isTransportHeader(name)) request.headers.emplace(name, std::move(value));
   }
   return request;
+}
+
+// The channel a fetch asks for: {"id": <channel id>}, an id as a channel argument may carry.
+Result<std::uint32_t> channelIdOf(const Json& args) {
+  const auto id = args.find("id");
+  if (id == args.end() || !id->is_number_unsigned() ||
+      id->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    return fail("invalid channel id: the fetch takes {\"id\": <channel id>}");
+  }
+  return id->get<std::uint32_t>();
 }
 
 // Hands the first answer on and drops any later one: a handler may answer and then throw.
@@ -80,6 +92,8 @@ CommandRouter::CommandRouter(const ServiceRegistry& services,
       pool_(pool),
       options_(std::move(options)),
       globalScopes_(std::move(globalScopes)) {}
+
+CommandRouter::~CommandRouter() = default;
 
 Result<void> CommandRouter::admit(const IpcHead& head) const {
   const auto key = head.headers.find(std::string(kKeyHeader));
@@ -135,15 +149,16 @@ void CommandRouter::dispatch(CommandRequest request, Reply reply) const {
     return;
   }
   if (request.name == kChannelFetchCommand) {
-    const auto id = request.args.is_object() && request.args.contains("id") &&
-                            request.args["id"].is_number_unsigned()
-                        ? request.args["id"].get<std::uint32_t>()
-                        : 0u;
+    const auto id = channelIdOf(request.args);
+    if (!id) {
+      reply(id.failure());
+      return;
+    }
     reply(CommandAnswer(
-        Json(channels_ ? channels_->take(request.page, id) : std::vector<ChannelMessage>{})));
+        Json(channels_ ? channels_->take(request.page, *id) : std::vector<ChannelMessage>{})));
     return;
   }
-  if (request.name == "plugin:app|version") {
+  if (request.name == kVersionCommand) {
     reply(CommandAnswer(Json(options_.appVersion)));
     return;
   }

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "shell/channel.h"
-#include "shell/command.h"
 #include "shell/command_check.h"
+#include "shell/command_fwd.h"
 #include "shell/service_registry.h"
 #include "shell/task_pool.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell {
 
@@ -26,8 +27,6 @@ struct IpcRequest : IpcHead {
   Bytes body;
 };
 
-inline constexpr std::string_view kKeyHeader = "x-vornik-key";
-
 // Checks, dispatches and answers the page's commands.
 class CommandRouter {
  public:
@@ -42,6 +41,9 @@ class CommandRouter {
   CommandRouter(const ServiceRegistry& services, std::shared_ptr<const CommandCheck> check,
                 std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
                 GlobalScopes globalScopes = {});
+  ~CommandRouter();
+  CommandRouter(const CommandRouter&) = delete;
+  CommandRouter& operator=(const CommandRouter&) = delete;
 
   // Decides what can be decided before the body is read: the run's key, then the command
   // check for the request's origin. The failure is the page's error text.

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "shell/command.h"
+
 namespace vornik::shell {
 namespace {
 
@@ -69,10 +71,10 @@ class RouterTest : public ::testing::Test {
   static IpcRequest request(std::string name, std::string body = "{}") {
     IpcRequest r;
     r.name = std::move(name);
-    r.headers = {{"x-vornik-key", kKey}, {"content-type", "application/json"}};
+    r.headers = {{std::string(kKeyHeader), kKey}, {"content-type", "application/json"}};
     r.body.assign(body.begin(), body.end());
     r.windowLabel = r.webviewLabel = "main";
-    r.origin = "vornik://localhost";
+    r.origin = kServedOrigin;
     return r;
   }
 
@@ -82,11 +84,11 @@ class RouterTest : public ::testing::Test {
   TaskPool pool_{2};
   CommandRouter router_{registry_,
                         std::make_shared<ListCheck>(std::set<std::string>{
-                            "plugin:echo|echo", "plugin:echo|missing", "plugin:app|version",
+                            "plugin:echo|echo", "plugin:echo|missing", std::string(kVersionCommand),
                             "plugin:echo|throw", "plugin:echo|answer_then_throw"}),
                         channels_,
                         pool_,
-                        {kKey, "vornik://localhost", "0.2.0"}};
+                        {kKey, std::string(kServedOrigin), "0.2.0"}};
 };
 
 TEST_F(RouterTest, GrantedCommandReachesItsServiceWithItsArguments) {
@@ -112,11 +114,11 @@ TEST_F(RouterTest, RefusesAndAnswersByName) {
 
 TEST_F(RouterTest, RefusesRequestsWithoutTheRunsKey) {
   auto missing = request("plugin:echo|echo");
-  missing.headers.erase("x-vornik-key");
+  missing.headers.erase(std::string(kKeyHeader));
   auto wrong = request("plugin:echo|echo");
-  wrong.headers["x-vornik-key"] = "0123456789abcdef0123456789abcdeX";
+  wrong.headers[std::string(kKeyHeader)] = "0123456789abcdef0123456789abcdeX";
   auto shorter = request("plugin:echo|echo");
-  shorter.headers["x-vornik-key"] = "0123";
+  shorter.headers[std::string(kKeyHeader)] = "0123";
   for (auto& r : {missing, wrong, shorter}) EXPECT_FALSE(call(r).ok());
   EXPECT_EQ(echo_->calls, 0);
 }
@@ -143,7 +145,7 @@ TEST_F(RouterTest, RawBodyArrivesByteExactWithTheOptionHeaders) {
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(std::get<Bytes>(outcome.value()), sent);
   EXPECT_EQ(echo_->last.headers.at("path"), "%2Ftmp%2Fsheet.pdf");
-  EXPECT_EQ(echo_->last.headers.count("x-vornik-key"), 0u);
+  EXPECT_EQ(echo_->last.headers.count(std::string(kKeyHeader)), 0u);
 }
 
 TEST_F(RouterTest, RejectsArgumentsThatAreNotJson) {
@@ -153,7 +155,7 @@ TEST_F(RouterTest, RejectsArgumentsThatAreNotJson) {
 }
 
 TEST_F(RouterTest, AnswersTheVersionAndChannelData) {
-  EXPECT_EQ(std::get<Json>(call(request("plugin:app|version")).value()), "0.2.0");
+  EXPECT_EQ(std::get<Json>(call(request(std::string(kVersionCommand))).value()), "0.2.0");
 
   const auto sender = channels_->open(channels_->beginPage(), 4);
   sender.send({{"event", "Started"}});
@@ -164,10 +166,25 @@ TEST_F(RouterTest, AnswersTheVersionAndChannelData) {
             Json::parse(R"([{"index":0,"message":{"event":"Started"}},{"index":1,"end":true}])"));
 }
 
+TEST_F(RouterTest, AChannelFetchWithoutAChannelIdIsRefused) {
+  const auto sender = channels_->open(channels_->beginPage(), 1);
+  sender.send("kept");
+  // 4294967297 would read as channel 1 if it were cut to 32 bits.
+  for (const char* body : {R"({})", R"({"id":-1})", R"({"id":"1"})", R"({"id":1.5})",
+                           R"({"id":4294967297})", R"([1])", R"("__CHANNEL__:1")"}) {
+    const auto outcome = call(request(std::string(kChannelFetchCommand), body));
+    ASSERT_FALSE(outcome.ok()) << body;
+    EXPECT_EQ(outcome.error(), R"(invalid channel id: the fetch takes {"id": <channel id>})");
+  }
+  const auto kept = call(request(std::string(kChannelFetchCommand), R"({"id":1})"));
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(std::get<Json>(kept.value()), Json::parse(R"([{"index":0,"message":"kept"}])"));
+}
+
 TEST_F(RouterTest, HandsEachServiceItsGlobalScopeFromTheGrants) {
   const auto scope = Json::parse(R"({"allow":[{"url":"https://*"}],"deny":[]})");
   const CommandRouter router(registry_, nullptr, channels_, pool_,
-                             {kKey, "vornik://localhost", "0.2.0"}, {{"echo", scope}});
+                             {kKey, std::string(kServedOrigin), "0.2.0"}, {{"echo", scope}});
   std::promise<void> answered;
   router.route(request("plugin:echo|echo"), [&](CommandOutcome) { answered.set_value(); });
   answered.get_future().wait();
@@ -199,7 +216,7 @@ TEST_F(RouterTest, AReloadedPageReadsOnlyItsOwnChannelsFromIndexZero) {
   auto& stream = *owned;
   registry_.add(std::move(owned));
   const CommandRouter router(registry_, nullptr, channels_, pool_,
-                             {kKey, "vornik://localhost", "0.2.0"});
+                             {kKey, std::string(kServedOrigin), "0.2.0"});
   const auto call = [&router](IpcRequest r) {
     std::promise<CommandOutcome> answered;
     router.route(std::move(r),
@@ -265,7 +282,7 @@ TEST_F(RouterTest, AnUpperCaseOctetStreamTypeKeepsTheBodyRaw) {
 
 TEST_F(RouterTest, TheRefusedKeyLineShowsNoControlCharacterOfTheName) {
   auto r = request("plugin:echo|echo\n\x1b[31mforged line");
-  r.headers.erase("x-vornik-key");
+  r.headers.erase(std::string(kKeyHeader));
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(router_.admit(r).ok());
   const auto log = ::testing::internal::GetCapturedStderr();

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 #include "shell/result.h"
 
 namespace vornik::shell {
@@ -29,7 +29,8 @@ class HostService {
     return {};
   }
 
-  // Script run in every page before the page's own scripts; empty for none.
+  // Script run in every page before the page's own scripts; empty for none. It runs after the
+  // shell's bridge script and calls the host only through its `window.__VORNIK_IPC__.invoke`.
   virtual std::string pageScript() const { return {}; }
 
   // Runs on the main thread when a window starts showing a new page (a load or a reload):
@@ -40,15 +41,10 @@ class HostService {
   virtual void exit() {}
 
   // The handler of a command, or null when the service has no command of that name.
-  const CommandHandler* findCommand(std::string_view command) const {
-    const auto found = commands_.find(std::string(command));
-    return found == commands_.end() ? nullptr : &found->second;
-  }
+  const CommandHandler* findCommand(std::string_view command) const;
 
  protected:
-  void addCommand(std::string command, CommandHandler handler) {
-    commands_.insert_or_assign(std::move(command), std::move(handler));
-  }
+  void addCommand(std::string command, CommandHandler handler);
   ServiceHost* host() const { return host_; }
   void setHost(ServiceHost& host) { host_ = &host; }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/wire_contract.h"
+
 namespace vornik::shell {
 
 namespace {
@@ -17,10 +19,9 @@ bool isRawContentType(std::string_view contentType) {
   auto type = contentType.substr(0, contentType.find(';'));
   while (!type.empty() && isBlank(type.front())) type.remove_prefix(1);
   while (!type.empty() && isBlank(type.back())) type.remove_suffix(1);
-  constexpr std::string_view kRaw = "application/octet-stream";
-  if (type.size() != kRaw.size()) return false;
-  for (std::size_t i = 0; i < kRaw.size(); ++i) {
-    if (lower(type[i]) != kRaw[i]) return false;
+  if (type.size() != kBytesType.size()) return false;
+  for (std::size_t i = 0; i < kBytesType.size(); ++i) {
+    if (lower(type[i]) != kBytesType[i]) return false;
   }
   return true;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 
 namespace vornik::shell {
 

@@ -56,3 +56,32 @@ class [[nodiscard]] Result<void> {
 };
 
 }  // namespace vornik
+
+// Early return on failure, so a chain of fallible steps reads one step a line:
+//
+//   VORNIK_TRY(auto db, textArgument(args, "db", command));  // db is the value
+//   VORNIK_TRY_VOID(registry->load(db));
+//
+// `VORNIK_TRY(declaration, expression)` evaluates `expression` (a Result) once; on failure the
+// enclosing function returns that failure unchanged (it converts to any Result); on success
+// `declaration` (`auto name`, `const auto& name`, or an existing variable) takes the value by
+// move. `VORNIK_TRY_VOID(expression)` does the same for a Result<void> or a result whose value
+// is not needed.
+// They are macros because only the enclosing function can return, and standard C++ has no
+// statement expressions (a GNU extension that -Wpedantic refuses). VORNIK_TRY declares a hidden
+// result named after its line: one VORNIK_TRY a line.
+#define VORNIK_TRY_CONCAT_INNER(a, b) a##b
+#define VORNIK_TRY_CONCAT(a, b) VORNIK_TRY_CONCAT_INNER(a, b)
+#define VORNIK_TRY_NAME VORNIK_TRY_CONCAT(vornikTryResult, __LINE__)
+
+#define VORNIK_TRY(declaration, expression)               \
+  auto VORNIK_TRY_NAME = (expression);                    \
+  if (!VORNIK_TRY_NAME) return VORNIK_TRY_NAME.failure(); \
+  declaration = std::move(VORNIK_TRY_NAME).value()  // NOLINT(bugprone-macro-parentheses)
+
+#define VORNIK_TRY_VOID(expression)                              \
+  do {                                                           \
+    if (auto vornikTryResult = (expression); !vornikTryResult) { \
+      return vornikTryResult.failure();                          \
+    }                                                            \
+  } while (false)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/channel.h"
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 
 namespace vornik::shell {
 

@@ -11,6 +11,7 @@
 #include "services/updater/updater_service.h"
 #include "shell/app_builder.h"
 #include "shell/gtk/gtk_app.h"
+#include "src/app_settings.h"
 #include "src/manifest_thread.h"
 
 namespace vornik {
@@ -40,7 +41,7 @@ int run(std::vector<std::string> arguments) {
     std::fprintf(stderr, "%s\n", manifest.error().c_str());
     return 101;
   }
-  return shell::gtk::buildAndRun(std::move(builder), std::move(manifest).value());
+  return shell::gtk::buildAndRun(std::move(builder), appSettingsOf(std::move(manifest).value()));
 }
 
 }  // namespace vornik

@@ -8,7 +8,7 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-} from "./alert-dialog";
+} from "./ui/AlertDialog";
 
 export interface ConfirmDialogProps {
   open: boolean;

@@ -1,8 +1,8 @@
 import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { ArrowLeft } from "lucide-react";
-import { Button } from "./button";
-import { classNames } from "./classNames";
+import { Button } from "./ui/Button";
+import { classNames } from "./ui/classNames";
 
 export interface PageShellProps {
   title: string;

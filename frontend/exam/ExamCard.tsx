@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { classNames } from "../components/classNames";
+import { classNames } from "@/components/ui/classNames";
 
 const edge = "pointer-events-none absolute -z-10 shadow-sm";
 

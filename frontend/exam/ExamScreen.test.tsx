@@ -1,7 +1,7 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
-import { SettingsProvider, defaultSettings, demoCandidate } from "../store";
+import { defaultSettings, demoCandidate } from "@/store";
+import { probedState, renderRoute } from "@/testing/renderRoute";
 import { ExamScreen } from "./ExamScreen";
 import type { ExamSession } from "./session";
 
@@ -14,33 +14,14 @@ function session(language = "English", minutes = 5): ExamSession {
   };
 }
 
-function CompletedProbe() {
-  const { state } = useLocation();
-  return <pre data-testid="completed-state">{JSON.stringify(state)}</pre>;
-}
-
-function HomeProbe() {
-  const navigate = useNavigate();
-  return (
-    <button type="button" onClick={() => navigate(-1)}>
-      Home back
-    </button>
-  );
-}
-
 function openExam(state: unknown, settings = defaultSettings) {
-  return render(
-    <SettingsProvider initial={settings}>
-      <MemoryRouter initialEntries={["/before", { pathname: "/exam", state }]}>
-        <Routes>
-          <Route path="/before" element={<h1>Before</h1>} />
-          <Route path="/" element={<HomeProbe />} />
-          <Route path="/exam" element={<ExamScreen />} />
-          <Route path="/completed" element={<CompletedProbe />} />
-        </Routes>
-      </MemoryRouter>
-    </SettingsProvider>,
-  );
+  return renderRoute(<ExamScreen />, {
+    path: "/exam",
+    state,
+    history: ["/before"],
+    routes: { "/before": "Before", "/": "Home", "/completed": "Completed" },
+    settings,
+  });
 }
 
 const clock = () => screen.getByTestId("timer-ring").textContent?.replace("left", "");
@@ -79,7 +60,8 @@ describe("without a session", () => {
     openExam(state);
     expect(screen.queryByTestId("timer-ring")).toBeNull();
     // The exam entry was replaced, so going back skips it.
-    press("Home back");
+    expect(screen.getByRole("heading", { name: "Home" })).toBeTruthy();
+    press("history back");
     expect(screen.getByRole("heading", { name: "Before" })).toBeTruthy();
   });
 });
@@ -147,7 +129,8 @@ describe("submission", () => {
     seconds(5);
     expect(clock()).toBe("00:00");
     press("OK");
-    expect(JSON.parse(screen.getByTestId("completed-state").textContent!).typedText).toBe("");
+    expect(screen.getByRole("heading", { name: "Completed" })).toBeTruthy();
+    expect(probedState()).toMatchObject({ typedText: "" });
   });
 
   it("finishes while paused, keeping the banner and the remaining time", () => {
@@ -177,7 +160,7 @@ describe("submission", () => {
     type(typed);
     finishEarly();
     press("OK");
-    expect(JSON.parse(screen.getByTestId("completed-state").textContent!)).toEqual({
+    expect(probedState()).toEqual({
       demo: session(),
       typedText: typed,
     });
@@ -186,8 +169,11 @@ describe("submission", () => {
   it("leaves the finish confirmation on Cancel without submitting", () => {
     openExam({ demo: session() });
     press("Finish Exam");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Cancel" }));
     press("Cancel");
     expect(screen.queryByRole("alertdialog")).toBeNull();
+    // No control takes the focus back; the candidate clicks into the box to go on.
+    expect(document.activeElement).toBe(document.body);
     expect(screen.queryByRole("dialog")).toBeNull();
     seconds(1);
     expect(clock()).toBe("04:59");

@@ -75,28 +75,8 @@ describe("character marks", () => {
     expect(container.querySelector("[data-caret]")?.textContent).toBe("b");
   });
 
-  it("colours every mark as its own styled unit with the caret border on top", () => {
-    const { container } = show("ab cd ef gh ij kl", "ab cx gh i");
-    const classes = (mark: string) =>
-      container.querySelector(`[data-mark="${mark}"]`)?.getAttribute("class");
-    // Every character has an underline and every word a line through it; only the marks that
-    // show them give them a colour.
-    expect(classes("right")).toBe("text-green-600 underline decoration-transparent");
-    expect(classes("wrong")).toBe("bg-red-50 text-red-600 underline decoration-transparent");
-    expect(classes("struck")).toBe("text-amber-600 underline decoration-transparent");
-    expect(classes("untyped")).toBe("text-slate-400 underline decoration-transparent");
-    expect(container.querySelector("[data-caret]")?.getAttribute("class")).toBe(
-      "bg-blue-50 text-slate-700 underline border-l-2 border-solid border-blue-500",
-    );
-    const wordOf = (mark: string) =>
-      container.querySelector(`[data-mark="${mark}"]`)?.closest("[data-word]")?.className;
-    expect(wordOf("struck")).toBe(
-      "inline-block whitespace-nowrap line-through decoration-amber-600",
-    );
-    expect(wordOf("right")).toBe(
-      "inline-block whitespace-nowrap line-through decoration-transparent",
-    );
-  });
+  // How each mark and the caret look (colours, backgrounds, decorations, the caret's border) is
+  // checked on the computed style in the real window: tests/e2e/exam.test.mjs.
 });
 
 describe("caret pulse", () => {
@@ -159,25 +139,22 @@ describe("drawing the tokens", () => {
   it("shows several blanks, a tab or a no-break space as one ordinary gap", () => {
     const { container } = show("a  b\tc\u00a0d", "");
     const text = container.querySelector("[data-testid=passage-box] > div")!;
+    // The tab and the no-break space become ordinary blanks; text flow shows the two blanks as
+    // one gap and wraps only between words (computed in the real window: tests/e2e/exam.test.mjs).
     expect(text.textContent).toBe("a  b c d");
-    // Ordinary text flow collapses the run of blanks and lets the line wrap at every gap.
-    expect(text.className).not.toMatch(/whitespace-pre|whitespace-nowrap/);
     expect(container.querySelectorAll("[data-word]")).toHaveLength(4);
-    for (const word of container.querySelectorAll("[data-word]")) {
-      expect(word.className).toMatch(/^inline-block whitespace-nowrap /);
-    }
   });
 
   it("uses the monospace list for English and the DevLys style for Hindi", () => {
     const english = show("abc", "").container.querySelector<HTMLElement>(
       "[data-testid=passage-box] > div",
     )!;
-    expect(english.className).toContain("font-mono");
+    // The monospace list itself is checked computed in the real window (tests/e2e/exam.test.mjs).
+    expect(english.style.fontFamily).toBe("");
     expect(english.style.fontSize).toBe("24px");
     const hindi = show("Vkbi", "", true).container.querySelector<HTMLElement>(
       "[data-testid=passage-box] > div",
     )!;
-    expect(hindi.className).not.toContain("font-mono");
     expect(hindi.style.fontFamily.replaceAll('"', "'")).toBe(devlysStyle.fontFamily);
     expect(hindi.style.fontSize).toBe("36px");
   });

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { formatClock } from "../store";
+import { formatClock } from "@/store";
 
 export interface TimerRingProps {
   remainingSeconds: number;

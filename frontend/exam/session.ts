@@ -1,4 +1,4 @@
-import type { Candidate } from "../store";
+import type { Candidate } from "@/store";
 
 /** One test run, carried in the navigation state under `demo`; never stored. */
 export interface ExamSession {

@@ -1,37 +1,72 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+// @vitest-environment node
+// The page's bridge over the real bridge script the shell injects, in a stand-in window of the
+// application's origin with the network stubbed.
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "./bridge";
 import { Channel } from "./channel";
 
 type Sent = { url: string; init: RequestInit };
 
+const own = "vornik://localhost";
+const key = "k".repeat(32);
+const here = dirname(fileURLToPath(import.meta.url));
+const bridgeScript = readFileSync(join(here, "../../shell/bridge_script.js"), "utf8");
+
 function answer(status: number, type: string, body: BodyInit) {
   return new Response(body, { status, headers: { "Content-Type": type } });
 }
 
+function bytesOf(body: unknown): number[] {
+  if (body instanceof ArrayBuffer) return Array.from(new Uint8Array(body));
+  if (ArrayBuffer.isView(body)) {
+    return Array.from(new Uint8Array(body.buffer, body.byteOffset, body.byteLength));
+  }
+  throw new Error(`not bytes: ${String(body)}`);
+}
+
 describe("invoke", () => {
-  let sent: Sent[];
+  let sent: Sent[] = [];
   let reply: () => Response;
 
-  beforeEach(() => {
-    sent = [];
-    reply = () => answer(200, "application/json", "null");
-    window.__VORNIK_IPC__ = { key: "k".repeat(32), wake: null };
+  beforeAll(() => {
+    vi.stubGlobal("window", globalThis);
+    vi.stubGlobal("location", { origin: own, href: `${own}/` });
+    vi.stubGlobal("XMLHttpRequest", class {});
+    class StandInNode {
+      get baseURI() {
+        return `${own}/`;
+      }
+    }
+    vi.stubGlobal("Node", StandInNode);
+    vi.stubGlobal("document", new StandInNode());
+    // The bridge script takes the network it finds when it runs, as it does in the web view.
     vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
       sent.push({ url, init });
       return reply();
     });
+    const script = bridgeScript
+      .replace('"__VORNIK_OWN_ORIGIN__"', JSON.stringify(own))
+      .replace('"__VORNIK_BRIDGE_KEY__"', JSON.stringify(key));
+    new Function(script)();
   });
-  afterEach(() => vi.unstubAllGlobals());
+  afterAll(() => vi.unstubAllGlobals());
+  beforeEach(() => {
+    sent = [];
+    reply = () => answer(200, "application/json", "null");
+  });
 
   const headers = (i = 0) => sent[i].init.headers as Record<string, string>;
 
-  it("posts the named command with the run's key and a JSON record", async () => {
+  it("posts the named command to the own origin with the run's key and a JSON record", async () => {
     reply = () => answer(200, "application/json", '["typingtest", 1]');
     const result = await invoke("plugin:sql|load", { db: "sqlite:typingtest.db" });
     expect(result).toEqual(["typingtest", 1]);
-    expect(sent[0].url).toBe("/.ipc/plugin%3Asql%7Cload");
+    expect(sent[0].url).toBe(`${own}/.ipc/plugin%3Asql%7Cload`);
     expect(sent[0].init.method).toBe("POST");
-    expect(headers()["X-Vornik-Key"]).toBe("k".repeat(32));
+    expect(headers()["X-Vornik-Key"]).toBe(key);
     expect(headers()["Content-Type"]).toBe("application/json");
     expect(sent[0].init.body).toBe('{"db":"sqlite:typingtest.db"}');
   });
@@ -43,9 +78,7 @@ describe("invoke", () => {
     ["a Blob", new Blob([new Uint8Array([1, 2, 3])])],
   ])("sends %s as the raw body", async (_name, args) => {
     await invoke("plugin:fs|write_file", args, { headers: { path: "%2Ftmp%2Fa.pdf" } });
-    const body = sent[0].init.body;
-    expect(body).toBeInstanceOf(ArrayBuffer);
-    expect(Array.from(new Uint8Array(body as ArrayBuffer))).toEqual([1, 2, 3]);
+    expect(bytesOf(sent[0].init.body)).toEqual([1, 2, 3]);
     expect(headers()["Content-Type"]).toBe("application/octet-stream");
     expect(headers().path).toBe("%2Ftmp%2Fa.pdf");
   });
@@ -67,7 +100,9 @@ describe("invoke", () => {
     });
   });
 
-  it("rejects with the host's error text", async () => {
+  it("gives bytes back as a buffer and rejects with the host's error text", async () => {
+    reply = () => answer(200, "application/octet-stream", new Uint8Array([4, 5]));
+    expect(bytesOf(await invoke("plugin:fs|read_file", { path: "/tmp/a" }))).toEqual([4, 5]);
     reply = () => answer(400, "text/plain", "Command plugin:fs|read_file not allowed by ACL");
     await expect(invoke("plugin:fs|read_file", { path: "/etc/passwd" })).rejects.toBe(
       "Command plugin:fs|read_file not allowed by ACL",

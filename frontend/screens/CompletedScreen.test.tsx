@@ -1,14 +1,14 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
-import { fakeBridge } from "../host/__mocks__/bridge";
-import { SettingsProvider, defaultSettings, demoCandidate, devlysFontStack } from "../store";
-import type { AnswerSheetData } from "../sheet/layout";
-import { renderAnswerSheetPdf } from "../sheet/pdf";
+import { fakeBridge } from "@/host/__mocks__/bridge";
+import { defaultSettings, demoCandidate, devlysFontStack } from "@/store";
+import { probedState, renderRoute } from "@/testing/renderRoute";
+import type { AnswerSheetData } from "@/sheet/layout";
+import { renderAnswerSheetPdf } from "@/sheet/pdf";
 import { CompletedScreen } from "./CompletedScreen";
 
-vi.mock("../host/bridge");
-vi.mock("../sheet/pdf", () => ({ renderAnswerSheetPdf: vi.fn() }));
+vi.mock("@/host/bridge");
+vi.mock("@/sheet/pdf", () => ({ renderAnswerSheetPdf: vi.fn() }));
 
 const saveLabel = "Save Answer Sheet (PDF)";
 
@@ -25,33 +25,14 @@ function state(language = "English", typedText: string | null = "the cat sat") {
   };
 }
 
-function Probe({ name }: { name: string }) {
-  const location = useLocation();
-  const navigate = useNavigate();
-  return (
-    <div>
-      <h1>{name}</h1>
-      <pre data-testid="probe-state">{JSON.stringify(location.state)}</pre>
-      <button type="button" onClick={() => navigate(-1)}>
-        Go back
-      </button>
-    </div>
-  );
-}
-
 function open(routeState: unknown) {
-  return render(
-    <SettingsProvider initial={{ ...defaultSettings, organization_name: "Vornik Centre" }}>
-      <MemoryRouter initialEntries={["/before", { pathname: "/completed", state: routeState }]}>
-        <Routes>
-          <Route path="/before" element={<Probe name="Before" />} />
-          <Route path="/" element={<Probe name="Home" />} />
-          <Route path="/demo" element={<Probe name="Demo" />} />
-          <Route path="/completed" element={<CompletedScreen />} />
-        </Routes>
-      </MemoryRouter>
-    </SettingsProvider>,
-  );
+  return renderRoute(<CompletedScreen />, {
+    path: "/completed",
+    state: routeState,
+    history: ["/before"],
+    routes: { "/before": "Before", "/": "Home", "/demo": "Demo" },
+    settings: { ...defaultSettings, organization_name: "Vornik Centre" },
+  });
 }
 
 // One host answer per call, in order; each a value or a thrown text.
@@ -91,7 +72,7 @@ describe("opened without a session", () => {
   it("replaces itself with the home screen", async () => {
     open(undefined);
     expect(screen.getByRole("heading", { name: "Home" })).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Go back" }));
+    fireEvent.click(screen.getByRole("button", { name: "history back" }));
     expect(screen.getByRole("heading", { name: "Before" })).toBeTruthy();
   });
 });
@@ -136,8 +117,8 @@ describe("content", () => {
     open(state());
     fireEvent.click(screen.getByRole("button", { name: "Back to Demo" }));
     expect(screen.getByRole("heading", { name: "Demo" })).toBeTruthy();
-    expect(screen.getByTestId("probe-state").textContent).toBe("null");
-    fireEvent.click(screen.getByRole("button", { name: "Go back" }));
+    expect(probedState()).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "history back" }));
     expect(screen.getByText("Test Submitted")).toBeTruthy();
   });
 });

@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { CircleAlert, CircleCheck, Download, FileText, LoaderCircle } from "lucide-react";
-import { Button } from "../components/button";
-import { Card, CardContent, CardHeader, CardTitle } from "../components/card";
-import { devlysFontStack, errorMessage, isHindi, useSettings, type Settings } from "../store";
-import type { ExamSession } from "../exam/session";
-import type { AnswerSheetData } from "../sheet/layout";
-import { saveAnswerSheet } from "../sheet/save";
+import { Button } from "@/components/ui/Button";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/Card";
+import { devlysFontStack, errorMessage, isHindi, useSettings, type Settings } from "@/store";
+import type { ExamSession } from "@/exam/session";
+import type { AnswerSheetData } from "@/sheet/layout";
+import { saveAnswerSheet } from "@/sheet/save";
 
 type SaveStatus = "idle" | "success" | "error";
 

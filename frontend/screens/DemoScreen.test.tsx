@@ -1,12 +1,12 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryRouter, Route, Routes, useLocation } from "react-router";
-import { FakeSqlHost, statements } from "../store/testing/fakeSqlHost";
-import { demoCandidate } from "../store";
+import { FakeSqlHost, statements } from "@/testing/fakeSqlHost";
+import { demoCandidate } from "@/store";
+import { probedState, renderRoute } from "@/testing/renderRoute";
 import { DemoScreen } from "./DemoScreen";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 // One host for the file: the store keeps its database handle for the page's life.
 const host = new FakeSqlHost();
@@ -18,20 +18,8 @@ beforeEach(() => {
   host.calls.length = 0;
 });
 
-function ExamProbe() {
-  const { state } = useLocation();
-  return <pre data-testid="exam-state">{JSON.stringify(state)}</pre>;
-}
-
 function openDemo() {
-  return render(
-    <MemoryRouter initialEntries={["/demo"]}>
-      <Routes>
-        <Route path="/demo" element={<DemoScreen />} />
-        <Route path="/exam" element={<ExamProbe />} />
-      </Routes>
-    </MemoryRouter>,
-  );
+  return renderRoute(<DemoScreen />, { path: "/demo", routes: { "/exam": "Exam" } });
 }
 
 const chooser = () => screen.getByLabelText<HTMLInputElement>("Question paper file");
@@ -186,7 +174,7 @@ describe("starting", () => {
     ).toBeTruthy();
     fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("alertdialog")).toBeNull();
-    expect(screen.queryByTestId("exam-state")).toBeNull();
+    expect(screen.queryByRole("heading", { name: "Exam" })).toBeNull();
   });
 
   it("opens the exam with a new session", async () => {
@@ -196,7 +184,8 @@ describe("starting", () => {
     await act(async () => {
       fireEvent.click(within(dialog).getByRole("button", { name: "Start test" }));
     });
-    expect(JSON.parse(screen.getByTestId("exam-state").textContent!)).toEqual({
+    expect(screen.getByRole("heading", { name: "Exam" })).toBeTruthy();
+    expect(probedState()).toEqual({
       demo: {
         candidate: demoCandidate("English"),
         content: expect.stringMatching(/^What makes the Indian Constitution/),

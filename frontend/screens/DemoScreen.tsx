@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState, type ChangeEvent } from "react";
 import { useNavigate } from "react-router";
 import { CirclePlay, FileText, Upload, UserRound } from "lucide-react";
-import { Button } from "../components/button";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../components/card";
-import { ConfirmDialog } from "../components/ConfirmDialog";
-import { Input } from "../components/input";
-import { Notice } from "../components/Notice";
-import { PageShell } from "../components/PageShell";
+import { Button } from "@/components/ui/Button";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/Card";
+import { ConfirmDialog } from "@/components/ConfirmDialog";
+import { Input } from "@/components/ui/Input";
+import { Notice } from "@/components/Notice";
+import { PageShell } from "@/components/PageShell";
 import {
   demoCandidate,
   devlysFontStack,
@@ -18,8 +18,8 @@ import {
   testMinutes,
   type Language,
   type QuestionPaper,
-} from "../store";
-import type { ExamRouteState, ExamSession } from "../exam/session";
+} from "@/store";
+import type { ExamRouteState, ExamSession } from "@/exam/session";
 import { paperNameFromFile, readPaperFile } from "./paperFile";
 
 type Papers = Record<Language, QuestionPaper | null>;

@@ -1,5 +1,5 @@
 import { useId, type ReactNode } from "react";
-import { Label } from "../components/label";
+import { Label } from "@/components/ui/Label";
 
 export interface FontSizeFieldProps {
   label: string;

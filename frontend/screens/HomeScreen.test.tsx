@@ -1,14 +1,15 @@
-import { act, render, screen, within } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
-import { defaultSettings, SettingsProvider, useSettings } from "../store";
+import { useNavigate } from "react-router";
+import { defaultSettings, useSettings } from "@/store";
+import { renderRoute } from "@/testing/renderRoute";
 import { HomeScreen } from "./HomeScreen";
-import { UpdateProvider } from "../updates";
-import { screenHosts } from "../updates/testing/screenHosts";
-import { updateRecord } from "../updates/testing/fakeUpdateHost";
+import { UpdateProvider } from "@/updates";
+import { screenHosts } from "@/testing/screenHosts";
+import { updateRecord } from "@/testing/fakeUpdateHost";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 const hosts = screenHosts();
 const host = hosts.sql;
@@ -37,19 +38,15 @@ function Destination({ name }: { name: string }) {
 }
 
 function openHome(organizationName = "") {
-  return render(
-    <UpdateProvider>
-      <SettingsProvider initial={{ ...defaultSettings, organization_name: organizationName }}>
-        <MemoryRouter initialEntries={["/"]}>
-          <Routes>
-            <Route path="/" element={<HomeScreen />} />
-            <Route path="/demo" element={<Destination name="Demo" />} />
-            <Route path="/settings" element={<Destination name="Settings" />} />
-          </Routes>
-        </MemoryRouter>
-      </SettingsProvider>
-    </UpdateProvider>,
-  );
+  return renderRoute(<HomeScreen />, {
+    path: "/",
+    routes: {
+      "/demo": <Destination name="Demo" />,
+      "/settings": <Destination name="Settings" />,
+    },
+    settings: { ...defaultSettings, organization_name: organizationName },
+    wrapper: UpdateProvider,
+  });
 }
 
 const tiles = () => screen.getAllByRole("button");

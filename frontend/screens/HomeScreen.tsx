@@ -1,10 +1,10 @@
 import { useId, useState } from "react";
 import { useNavigate } from "react-router";
 import { Download, MonitorPlay, Settings as SettingsIcon, type LucideIcon } from "lucide-react";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../components/card";
-import { editionName } from "../editionName";
-import { useSettings } from "../store";
-import { isUpdateInHand, UpdateDialog, useUpdate } from "../updates";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/Card";
+import { editionName } from "@/store/editionName";
+import { useSettings } from "@/store";
+import { isUpdateInHand, UpdateDialog, useUpdate } from "@/updates";
 
 /** One tile of the main menu: it either goes to a route or runs an action of the screen. */
 type MenuEntry = {

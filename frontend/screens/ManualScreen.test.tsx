@@ -1,33 +1,17 @@
-import { render, screen, within } from "@testing-library/react";
+import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
-import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
+import { renderRoute } from "@/testing/renderRoute";
 import { ManualScreen } from "./ManualScreen";
-import { editionName } from "../editionName";
-import { languages, testMinutes } from "../store";
-
-function SettingsProbe() {
-  const navigate = useNavigate();
-  return (
-    <>
-      <h1>Settings screen</h1>
-      <button type="button" onClick={() => navigate(-1)}>
-        history back
-      </button>
-    </>
-  );
-}
+import { editionName } from "@/store/editionName";
+import { languages, testMinutes } from "@/store";
 
 // The manual is the only entry in history, as when it is opened by its path or reloaded.
 function openManualDirectly() {
-  return render(
-    <MemoryRouter initialEntries={["/manual"]}>
-      <Routes>
-        <Route path="/manual" element={<ManualScreen />} />
-        <Route path="/settings" element={<SettingsProbe />} />
-      </Routes>
-    </MemoryRouter>,
-  );
+  return renderRoute(<ManualScreen />, {
+    path: "/manual",
+    routes: { "/settings": "Settings screen" },
+  });
 }
 
 describe("ManualScreen", () => {

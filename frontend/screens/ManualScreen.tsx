@@ -1,6 +1,6 @@
-import { Card, CardContent } from "../components/card";
-import { PageShell } from "../components/PageShell";
-import { editionName } from "../editionName";
+import { Card, CardContent } from "@/components/ui/Card";
+import { PageShell } from "@/components/PageShell";
+import { editionName } from "@/store/editionName";
 
 interface ManualSection {
   title: string;

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef } from "react";
-import { Button } from "../components/button";
-import { Input } from "../components/input";
-import { editionName } from "../editionName";
+import { Button } from "@/components/ui/Button";
+import { Input } from "@/components/ui/Input";
+import { editionName } from "@/store/editionName";
 
 /** The word that must be typed, exactly, before the reset can be confirmed. */
 export const resetWord = "RESET";

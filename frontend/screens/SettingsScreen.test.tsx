@@ -1,17 +1,18 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
-import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import { loadSettings, SettingsProvider } from "../store";
-import { statements } from "../store/testing/fakeSqlHost";
-import { UpdateProvider } from "../updates";
-import { screenHosts } from "../updates/testing/screenHosts";
-import { UpdateContext, type UpdateContextValue } from "../updates/UpdateProvider";
-import type { UpdateStatus } from "../updates/updateState";
+import { loadSettings } from "@/store";
+import { renderRoute } from "@/testing/renderRoute";
+import { statements } from "@/testing/fakeSqlHost";
+import { UpdateProvider } from "@/updates";
+import { screenHosts } from "@/testing/screenHosts";
+import { UpdateContext, type UpdateContextValue } from "@/updates/UpdateProvider";
+import type { UpdateStatus } from "@/updates/updateState";
 import { SettingsScreen } from "./SettingsScreen";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 const hosts = screenHosts();
 const host = hosts.sql;
@@ -34,27 +35,24 @@ function Elsewhere({ name }: { name: string }) {
   );
 }
 
+/** Draws its content with the given update state in place of a real update provider. */
+function givenUpdate(value: UpdateContextValue) {
+  return ({ children }: { children: ReactNode }) => (
+    <UpdateContext.Provider value={value}>{children}</UpdateContext.Provider>
+  );
+}
+
 /** The settings screen over the stored rows, entered from the home screen. */
 async function openSettings(stored: Record<string, string> = {}, update?: UpdateContextValue) {
   for (const [key, value] of Object.entries(stored)) host.rows.set(key, value);
   const initial = await loadSettings();
-  const tree = (
-    <SettingsProvider initial={initial}>
-      <MemoryRouter initialEntries={["/", "/settings"]} initialIndex={1}>
-        <Routes>
-          <Route path="/" element={<Elsewhere name="Home" />} />
-          <Route path="/settings" element={<SettingsScreen />} />
-          <Route path="/manual" element={<Elsewhere name="Manual" />} />
-        </Routes>
-      </MemoryRouter>
-    </SettingsProvider>
-  );
-  const wrapped: ReactNode = update ? (
-    <UpdateContext.Provider value={update}>{tree}</UpdateContext.Provider>
-  ) : (
-    <UpdateProvider>{tree}</UpdateProvider>
-  );
-  const view = render(wrapped);
+  const view = renderRoute(<SettingsScreen />, {
+    path: "/settings",
+    history: ["/"],
+    routes: { "/": <Elsewhere name="Home" />, "/manual": <Elsewhere name="Manual" /> },
+    settings: initial,
+    wrapper: update ? givenUpdate(update) : UpdateProvider,
+  });
   await screen.findByText("Vornik Demo v0.2.0");
   return view;
 }
@@ -404,15 +402,11 @@ describe("SettingsScreen software update card", () => {
       ["none", "You have the latest version."],
       ["available", "Version 0.2.1 is available (installed: ?)."],
     ] as const) {
-      const view = render(
-        <UpdateContext.Provider value={state(status)}>
-          <SettingsProvider initial={await loadSettings()}>
-            <MemoryRouter initialEntries={["/settings"]}>
-              <SettingsScreen />
-            </MemoryRouter>
-          </SettingsProvider>
-        </UpdateContext.Provider>,
-      );
+      const view = renderRoute(<SettingsScreen />, {
+        path: "/settings",
+        settings: await loadSettings(),
+        wrapper: givenUpdate(state(status)),
+      });
       await act(async () => {});
       expect(screen.getByText(text)).toBeTruthy();
       view.unmount();

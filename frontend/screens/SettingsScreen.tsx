@@ -9,23 +9,23 @@ import {
   RotateCcw,
   Save,
 } from "lucide-react";
-import { Button } from "../components/button";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../components/card";
-import { ConfirmDialog } from "../components/ConfirmDialog";
-import { Input } from "../components/input";
-import { Label } from "../components/label";
-import { Notice } from "../components/Notice";
-import { editionName } from "../editionName";
-import { invoke } from "../host/bridge";
+import { Button } from "@/components/ui/Button";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/Card";
+import { ConfirmDialog } from "@/components/ConfirmDialog";
+import { Input } from "@/components/ui/Input";
+import { Label } from "@/components/ui/Label";
+import { Notice } from "@/components/Notice";
+import { editionName } from "@/store/editionName";
 import {
   devlysFontStack,
   errorMessage,
   loadSettings,
+  readAppVersion,
   resetAllData,
   useSettings,
   type Settings,
-} from "../store";
-import { isUpdateInHand, UpdateDialog, useUpdate } from "../updates";
+} from "@/store";
+import { isUpdateInHand, UpdateDialog, useUpdate } from "@/updates";
 import { FontSizeField } from "./FontSizeField";
 import { ResetOverlay, resetWord } from "./ResetOverlay";
 import { cleanSettings, englishSize, hindiSize, isDirty } from "./settingsForm";
@@ -53,7 +53,7 @@ export function SettingsScreen() {
 
   useEffect(() => {
     let live = true;
-    invoke<string>("plugin:app|version").then(
+    readAppVersion().then(
       (answer) => {
         if (live && typeof answer === "string") setVersion(answer);
       },

@@ -1,4 +1,4 @@
-import { defaultSettings, type Settings } from "../store";
+import { defaultSettings, type Settings } from "@/store";
 
 interface SizeRule {
   fallback: number;

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { beforeAll, describe, expect, it } from "vitest";
-import { devlysFontStack } from "../store";
+import { devlysFontStack } from "@/store";
 import { sheetColors, sheetFontStack } from "./composer";
 import {
   buildAnswerSheet,

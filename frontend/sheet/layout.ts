@@ -1,7 +1,7 @@
 // The answer sheet's one layout: heading, details table, typed answer, declaration, signatures
 // and footer, in this order, on the pages of a composer.
-import { editionName } from "../editionName";
-import { devlysFontStack, isHindi } from "../store";
+import { editionName } from "@/store/editionName";
+import { devlysFontStack, isHindi } from "@/store";
 import { SheetComposer, sheetColors, sheetFontStack, type SurfaceFactory } from "./composer";
 
 /** Everything a sheet shows; made fresh for every save. Dates are ISO 8601 texts in UTC. */

@@ -1,10 +1,10 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { fakeBridge } from "../host/__mocks__/bridge";
+import { fakeBridge } from "@/host/__mocks__/bridge";
 import { answerSheetFileName, safeFileName, saveAnswerSheet, saveBytes } from "./save";
 import type { AnswerSheetData } from "./layout";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 vi.mock("./pdf", () => ({
   renderAnswerSheetPdf: vi.fn(async () => ({
     output: () => new Uint8Array([0x25, 0x50, 0x44, 0x46]).buffer,

@@ -1,12 +1,9 @@
 // Saving the answer sheet: the PDF's bytes go where the user picks in the system's save dialog.
-import { invoke } from "../host/bridge";
+import { askSavePath, writeFileBytes, type FileFilter } from "@/store";
 import type { AnswerSheetData } from "./layout";
-import { renderAnswerSheetPdf } from "./pdf";
 
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
+export type { FileFilter };
+import { renderAnswerSheetPdf } from "./pdf";
 
 export interface SaveTarget {
   defaultName: string;
@@ -41,18 +38,9 @@ export async function saveBytes(
   content: Uint8Array | ArrayBuffer,
   { defaultName, filter }: SaveTarget,
 ): Promise<string | null> {
-  const path = await invoke<string | null>("plugin:dialog|save", {
-    options: { defaultPath: defaultName, ...(filter ? { filters: [filter] } : {}) },
-  });
-  if (typeof path !== "string") return null;
-  const bytes = content instanceof Uint8Array ? content : new Uint8Array(content);
-  await invoke("plugin:fs|write_file", bytes, {
-    headers: {
-      path: encodeURIComponent(path),
-      // The write options as JSON text; there are none, and the service reads this as none.
-      options: "undefined",
-    },
-  });
+  const path = await askSavePath(defaultName, filter);
+  if (path === null) return null;
+  await writeFileBytes(path, content instanceof Uint8Array ? content : new Uint8Array(content));
   return path;
 }
 

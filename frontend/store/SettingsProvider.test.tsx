@@ -1,10 +1,10 @@
 import { act, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsProvider, useSettings, type Settings, type SettingsContextValue } from "./index";
-import { FakeSqlHost } from "./testing/fakeSqlHost";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { FakeSqlHost } from "@/testing/fakeSqlHost";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 let host: FakeSqlHost;
 

@@ -1,19 +1,16 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeSqlHost, databaseName, statements } from "./testing/fakeSqlHost";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { databaseName, statements, type FakeSqlHost } from "@/testing/fakeSqlHost";
+import { freshStore, type Store } from "@/testing/freshStore";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 let host: FakeSqlHost;
-let store: typeof import("./index");
+let store: Store;
 
 // Each test starts like a freshly loaded page: no database attempt, no table attempt.
 beforeEach(async () => {
-  host = new FakeSqlHost();
-  bridge.invoke = host.invoke;
-  vi.resetModules();
-  store = await import("./index");
+  ({ host, store } = await freshStore({ schema: false }));
 });
 
 const loads = () => host.callsNamed("plugin:sql|load");

@@ -1,4 +1,4 @@
-import { invoke } from "../host/bridge";
+import { invoke } from "@/host/bridge";
 import { sharedAttempt } from "./sharedAttempt";
 import { createSettingsTable, deleteAllSettings } from "./statements";
 

@@ -13,3 +13,12 @@ export {
 export { devlysFontStack } from "./fonts";
 export { formatClock } from "./formatClock";
 export { errorMessage } from "./errorMessage";
+export { readAppVersion } from "./appVersion";
+export { askSavePath, writeFileBytes, type FileFilter } from "./savedFiles";
+export {
+  checkForUpdate,
+  downloadAndInstall,
+  restartApp,
+  type DownloadEvent,
+  type UpdateRecord,
+} from "./updater";

@@ -1,20 +1,15 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeSqlHost, statements } from "./testing/fakeSqlHost";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
+import { statements, type FakeSqlHost } from "@/testing/fakeSqlHost";
+import { freshStore, type Store } from "@/testing/freshStore";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 let host: FakeSqlHost;
-let store: typeof import("./index");
+let store: Store;
 
 beforeEach(async () => {
-  host = new FakeSqlHost();
-  bridge.invoke = host.invoke;
-  vi.resetModules();
-  store = await import("./index");
-  await store.ensureSchema();
-  host.calls.length = 0;
+  ({ host, store } = await freshStore());
 });
 
 const sample = {

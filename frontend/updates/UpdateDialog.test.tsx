@@ -2,8 +2,8 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
-import { deferred, FakeUpdateHost, updateRecord } from "./testing/fakeUpdateHost";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
+import { deferred, FakeUpdateHost, updateRecord } from "@/testing/fakeUpdateHost";
 import { UpdateDialog } from "./UpdateDialog";
 import {
   UpdateContext,
@@ -13,7 +13,7 @@ import {
 } from "./UpdateProvider";
 import type { UpdateStatus } from "./updateState";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 // A modal dialog turns off pointer input on the page behind it; the tests press there anyway.
 const user = () => userEvent.setup({ pointerEventsCheck: 0 });

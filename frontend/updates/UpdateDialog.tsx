@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { Download, LoaderCircle } from "lucide-react";
-import { Button } from "../components/button";
+import { Button } from "@/components/ui/Button";
 import {
   Dialog,
   DialogContent,
@@ -8,8 +8,8 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../components/dialog";
-import { Notice } from "../components/Notice";
+} from "@/components/ui/Dialog";
+import { Notice } from "@/components/Notice";
 import { isInstalling } from "./updateState";
 import { useUpdate } from "./UpdateProvider";
 

@@ -1,12 +1,12 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import App from "../App";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
-import { FakeSqlHost } from "../store/testing/fakeSqlHost";
+import App from "@/app/App";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
+import { FakeSqlHost } from "@/testing/fakeSqlHost";
 
 // The shell with the real store over a fake host that also answers the update commands.
-vi.mock("../host/bridge");
-vi.mock("../screens/HomeScreen", () => ({ HomeScreen: () => <h1>Home</h1> }));
+vi.mock("@/host/bridge");
+vi.mock("@/screens/HomeScreen", () => ({ HomeScreen: () => <h1>Home</h1> }));
 
 let host: FakeSqlHost;
 let databaseDown: boolean;

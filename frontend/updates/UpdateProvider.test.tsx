@@ -1,10 +1,10 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeBridge as bridge } from "../host/__mocks__/bridge";
-import { deferred, FakeUpdateHost, updateRecord } from "./testing/fakeUpdateHost";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
+import { deferred, FakeUpdateHost, updateRecord } from "@/testing/fakeUpdateHost";
 import { UpdateProvider, useUpdate, type UpdateContextValue } from "./UpdateProvider";
 
-vi.mock("../host/bridge");
+vi.mock("@/host/bridge");
 
 const fiveSeconds = 5_000;
 const sixHours = 21_600_000;

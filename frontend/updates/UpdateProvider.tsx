@@ -8,17 +8,21 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { invoke } from "../host/bridge";
-import { Channel } from "../host/channel";
-import { errorMessage } from "../store";
+import {
+  checkForUpdate,
+  downloadAndInstall,
+  errorMessage,
+  readAppVersion,
+  restartApp,
+  type DownloadEvent,
+  type UpdateRecord,
+} from "@/store";
 import {
   checkIntervalMs,
   checkTimeoutMs,
   downloadPercent,
   firstCheckDelayMs,
   initialUpdateState,
-  type DownloadEvent,
-  type UpdateRecord,
   type UpdateState,
 } from "./updateState";
 
@@ -59,10 +63,7 @@ export function UpdateProvider({ children }: { children?: ReactNode }) {
     busy.current = true;
     setState((current) => ({ ...current, status: "checking", error: null }));
     try {
-      const answer = await invoke<UpdateRecord | null>("plugin:updater|check", {
-        timeout: checkTimeoutMs,
-      });
-      const found = answer ?? null;
+      const found = await checkForUpdate(checkTimeoutMs);
       record.current = found;
       setState((current) => ({
         ...current,
@@ -91,7 +92,7 @@ export function UpdateProvider({ children }: { children?: ReactNode }) {
     // Events that straggle in after the command has answered must not move a failed run's
     // state back to "installing", where the dialog could no longer be closed.
     let settled = false;
-    const onEvent = new Channel<DownloadEvent>((message) => {
+    const onEvent = (message: DownloadEvent) => {
       if (settled) return;
       if (message.event === "Started") {
         expected = expectedSize(message.data);
@@ -105,14 +106,14 @@ export function UpdateProvider({ children }: { children?: ReactNode }) {
       } else if (message.event === "Finished") {
         setState((current) => ({ ...current, status: "installing" }));
       }
-    });
+    };
     try {
       try {
-        await invoke("plugin:updater|download_and_install", { onEvent, rid: update.rid });
+        await downloadAndInstall(update.rid, onEvent);
       } finally {
         settled = true;
       }
-      await invoke("plugin:process|restart");
+      await restartApp();
     } catch (failure) {
       setState((current) => ({
         ...current,
@@ -126,7 +127,7 @@ export function UpdateProvider({ children }: { children?: ReactNode }) {
 
   useEffect(() => {
     let live = true;
-    invoke<string>("plugin:app|version").then(
+    readAppVersion().then(
       (version) => {
         if (live && typeof version === "string") {
           setState((current) => ({ ...current, currentVersion: version }));

@@ -1,22 +1,9 @@
+import type { DownloadEvent, UpdateRecord } from "@/store";
+
+export type { DownloadEvent, UpdateRecord };
+
 export type UpdateStatus =
   "idle" | "checking" | "available" | "none" | "downloading" | "installing" | "error";
-
-/** What "plugin:updater|check" answers when a newer version exists. */
-export interface UpdateRecord {
-  /** The host's handle on the update, passed back for the download. */
-  rid: number;
-  currentVersion: string;
-  version: string;
-  date?: string | null;
-  body?: string | null;
-  rawJson?: unknown;
-}
-
-/** Messages on the progress channel of "plugin:updater|download_and_install". */
-export type DownloadEvent =
-  | { event: "Started"; data: { contentLength: number | null } }
-  | { event: "Progress"; data: { chunkLength: number } }
-  | { event: "Finished" };
 
 export interface UpdateState {
   status: UpdateStatus;

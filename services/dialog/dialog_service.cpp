@@ -1,6 +1,7 @@
 #include "services/dialog/dialog_service.h"
 
 #include "services/dialog/page_script.h"
+#include "shell/command.h"
 #include "shell/service_host.h"
 
 namespace vornik::services::dialog {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "services/process/fake_service_host.h"
+#include "shell/command.h"
+#include "shell/testing/call_command.h"
+#include "shell/testing/fake_service_host.h"
 
 namespace vornik::services::dialog {
 namespace {
@@ -35,20 +37,16 @@ class DialogServiceTest : public ::testing::Test {
   std::optional<shell::CommandOutcome> save(const std::string& args) {
     CommandRequest request;
     request.args = Json::parse(args);
-    std::optional<shell::CommandOutcome> answer;
     const int shownBefore = dialog.shown;
-    (*service->findCommand("save"))(std::move(request), [&](shell::CommandOutcome outcome) {
-      EXPECT_FALSE(answer) << "answered twice";
-      answer.emplace(std::move(outcome));
-    });
+    const auto pending = shell::testing::startCommand(*service, "save", std::move(request));
     EXPECT_EQ(dialog.shown, shownBefore) << "the dialog must open on the UI thread only";
     host.runMainTasks();
-    return answer;
+    return pending.answer();
   }
 
   const std::string kArgs =
       R"({"options":{"defaultPath":"001_Demo_Candidate.pdf","filters":[{"name":"PDF","extensions":["pdf"]}]}})";
-  testing::FakeServiceHost host;
+  shell::testing::FakeServiceHost host;
   std::shared_ptr<fs::FsScope> scope = std::make_shared<fs::FsScope>();
   ScriptedDialog dialog;
   std::unique_ptr<shell::HostService> service = makeDialogService(scope, dialog.show());
@@ -86,11 +84,8 @@ TEST_F(DialogServiceTest, PassesOnADialogFailureAndRefusesBadArgumentsWithoutADi
 }
 
 TEST_F(DialogServiceTest, OffersTheUngrantedDialogsOnlyAsNotSupported) {
-  std::optional<shell::CommandOutcome> answer;
-  (*service->findCommand("message"))(CommandRequest{},
-                                     [&](shell::CommandOutcome outcome) { answer = outcome; });
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->error(), "the dialog command message is not supported by this application");
+  EXPECT_EQ(shell::testing::callCommand(*service, "message", {}).error(),
+            "the dialog command message is not supported by this application");
   EXPECT_NE(service->pageScript().find("plugin:dialog|message"), std::string::npos);
 }
 

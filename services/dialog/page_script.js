@@ -2,26 +2,14 @@
 // service instead of the web view's own dialogs. alert answers at once and never shows
 // anything itself; confirm gives a promise of true when the host answers "Ok". A refused
 // command rejects confirm's promise with the host's text and is ignored for alert.
+// It calls the host through the bridge script's invoke, which the shell injects before it.
 (function () {
   "use strict";
+  var bridge = window.__VORNIK_IPC__;
+  var invoke = bridge ? bridge.invoke : null;
   function message(args) {
-    var bridge = window.__VORNIK_IPC__;
-    if (!bridge) return Promise.reject("The host bridge is not available.");
-    return fetch("vornik://localhost/.ipc/" + encodeURIComponent("plugin:dialog|message"), {
-      method: "POST",
-      headers: {
-        "Content-Type": "application/json",
-        "X-Vornik-Key": bridge.key,
-      },
-      body: JSON.stringify(args),
-    }).then(function (response) {
-      if (!response.ok) {
-        return response.text().then(function (text) {
-          throw text;
-        });
-      }
-      return response.json();
-    });
+    if (!invoke) return Promise.reject("The host bridge is not available.");
+    return invoke("plugin:dialog|message", args);
   }
   function text(value) {
     return value === undefined ? "" : String(value);

@@ -1,8 +1,10 @@
-// Runs the dialog page script in a DOM and checks what alert and confirm send and give back.
+// Runs the dialog page script in a DOM after the shell's bridge script, as the web view does,
+// and checks what alert and confirm send and give back.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { test } from "node:test";
+import { installBridge } from "../../shell/testing/bridge_page.mjs";
 
 const require = createRequire(new URL("../../frontend/package.json", import.meta.url));
 const { JSDOM } = require("jsdom");
@@ -10,15 +12,17 @@ const script = readFileSync(new URL("./page_script.js", import.meta.url), "utf8"
 
 function pageWith(answer) {
   const dom = new JSDOM("<!doctype html><p>exam</p>", {
+    url: "https://app.test/exam",
     runScripts: "outside-only",
   });
   const { window } = dom;
   const sent = [];
-  window.__VORNIK_IPC__ = { key: "k".repeat(32), wake: null };
-  window.fetch = async (url, init) => {
-    sent.push({ url, init, body: JSON.parse(init.body) });
-    return answer();
-  };
+  installBridge(window, {
+    fetch: async (url, init) => {
+      sent.push({ url, init, body: JSON.parse(init.body) });
+      return answer();
+    },
+  });
   window.eval(script);
   return { window, sent };
 }
@@ -40,7 +44,7 @@ test("alert returns at once, sends the message command and ignores its refusal",
   window.alert();
   await new Promise((resolve) => setTimeout(resolve, 20));
   assert.equal(sent.length, 2);
-  assert.equal(sent[0].url, "vornik://localhost/.ipc/plugin%3Adialog%7Cmessage");
+  assert.equal(sent[0].url, "https://app.test/.ipc/plugin%3Adialog%7Cmessage");
   assert.equal(sent[0].init.method, "POST");
   assert.equal(sent[0].init.headers["X-Vornik-Key"], "k".repeat(32));
   assert.equal(sent[0].init.headers["Content-Type"], "application/json");

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "shell/command.h"
+
 namespace vornik::services::dialog {
 
 namespace {
@@ -62,22 +64,19 @@ Result<SaveRequest> parseSaveRequest(const Json& args) {
   const auto& options = args["options"];
   if (!options.is_object()) return fail("invalid save dialog options: expected a record");
 
-  auto title = optionalText(options, "title");
-  if (!title) return title.failure();
-  request.title = *title;
+  VORNIK_TRY(request.title, optionalText(options, "title"));
 
-  auto defaultPath = optionalText(options, "defaultPath");
-  if (!defaultPath) return defaultPath.failure();
-  if (defaultPath->find('\0') != std::string::npos) {
+  VORNIK_TRY(const auto defaultPath, optionalText(options, "defaultPath"));
+  if (defaultPath.find('\0') != std::string::npos) {
     return fail("invalid save dialog option defaultPath: holds a NUL character");
   }
   // A default path with a folder part starts the dialog there; the rest is the name.
-  const auto slash = defaultPath->rfind('/');
+  const auto slash = defaultPath.rfind('/');
   if (slash == std::string::npos) {
-    request.fileName = *defaultPath;
+    request.fileName = defaultPath;
   } else {
-    request.folder = defaultPath->substr(0, slash == 0 ? 1 : slash);
-    request.fileName = defaultPath->substr(slash + 1);
+    request.folder = defaultPath.substr(0, slash == 0 ? 1 : slash);
+    request.fileName = defaultPath.substr(slash + 1);
   }
 
   if (options.contains("filters") && !options["filters"].is_null()) {
@@ -89,9 +88,8 @@ Result<SaveRequest> parseSaveRequest(const Json& args) {
                   std::to_string(kMaxSaveFilters) + " filters");
     }
     for (const auto& json : options["filters"]) {
-      auto filter = parseFilter(json);
-      if (!filter) return filter.failure();
-      request.filters.push_back(std::move(filter).value());
+      VORNIK_TRY(auto filter, parseFilter(json));
+      request.filters.push_back(std::move(filter));
     }
   }
   return request;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 #include "shell/result.h"
 
 namespace vornik::services::dialog {

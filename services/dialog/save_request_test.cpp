@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/command.h"
+
 namespace vornik::services::dialog {
 namespace {
 

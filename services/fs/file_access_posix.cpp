@@ -115,25 +115,20 @@ Failure writeFailure(const std::string& path, const std::string& why) {
 Result<void> writeWholeFile(const ScopedPath& path, std::span<const std::uint8_t> bytes,
                             const WriteOptions& options) {
   const auto& shown = path.requested;
-  auto folder = openFolder(path.folder, shown);
-  if (!folder) return folder.failure();
+  VORNIK_TRY(auto folder, openFolder(path.folder, shown));
   const std::string name = path.name.string();
 
-  auto existing = lookAt(folder->get(), name, shown);
-  if (!existing) return existing.failure();
-  if (auto checked = checkTarget(*existing, options.create, options.createNew, true, shown);
-      !checked) {
-    return checked;
-  }
-  if (options.append) return appendInPlace(folder->get(), path, bytes, options, *existing);
+  VORNIK_TRY(const auto existing, lookAt(folder.get(), name, shown));
+  VORNIK_TRY_VOID(checkTarget(existing, options.create, options.createNew, true, shown));
+  if (options.append) return appendInPlace(folder.get(), path, bytes, options, existing);
 
-  auto staged = StagedFile::create(std::move(folder).value(), options.mode.value_or(0666), shown);
-  if (!staged) return staged.failure();
-  if (const int error = keepPermissionsOf(*existing, staged->fd())) {
+  VORNIK_TRY(auto staged,
+             StagedFile::create(std::move(folder), options.mode.value_or(0666), shown));
+  if (const int error = keepPermissionsOf(existing, staged.fd())) {
     return writeFailure(shown, reason(error));
   }
-  if (const int error = writeAll(staged->fd(), bytes)) return writeFailure(shown, reason(error));
-  if (const int error = staged->commit(name, options.createNew)) {
+  if (const int error = writeAll(staged.fd(), bytes)) return writeFailure(shown, reason(error));
+  if (const int error = staged.commit(name, options.createNew)) {
     return writeFailure(shown, reason(error));
   }
   return {};
@@ -213,30 +208,25 @@ Result<std::unique_ptr<OpenFile>> openForReading(int folder, const ScopedPath& p
 
 Result<std::unique_ptr<OpenFile>> openFile(const ScopedPath& path, const OpenOptions& options) {
   const auto& shown = path.requested;
-  auto folder = openFolder(path.folder, shown);
-  if (!folder) return folder.failure();
-  if (!options.write && !options.append) return openForReading(folder->get(), path);
+  VORNIK_TRY(auto folder, openFolder(path.folder, shown));
+  if (!options.write && !options.append) return openForReading(folder.get(), path);
 
   const std::string name = path.name.string();
-  auto existing = lookAt(folder->get(), name, shown);
-  if (!existing) return existing.failure();
-  if (auto checked = checkTarget(*existing, options.create, options.createNew, false, shown);
-      !checked) {
-    return checked.failure();
-  }
-  const int dir = folder->get();
-  auto staged = StagedFile::create(std::move(folder).value(), options.mode.value_or(0666), shown);
-  if (!staged) return staged.failure();
+  VORNIK_TRY(const auto existing, lookAt(folder.get(), name, shown));
+  VORNIK_TRY_VOID(checkTarget(existing, options.create, options.createNew, false, shown));
+  const int dir = folder.get();
+  VORNIK_TRY(auto staged,
+             StagedFile::create(std::move(folder), options.mode.value_or(0666), shown));
   // The handle starts from the target's content unless it truncates; the target itself is
   // never cut.
-  int error = keepPermissionsOf(*existing, staged->fd());
-  if (error == 0 && existing->isFile() && !options.truncate) {
-    error = copyContent(dir, name, *existing, staged->fd());
-    if (error == 0 && !options.append && ::lseek(staged->fd(), 0, SEEK_SET) < 0) error = errno;
+  int error = keepPermissionsOf(existing, staged.fd());
+  if (error == 0 && existing.isFile() && !options.truncate) {
+    error = copyContent(dir, name, existing, staged.fd());
+    if (error == 0 && !options.append && ::lseek(staged.fd(), 0, SEEK_SET) < 0) error = errno;
   }
   if (error != 0) return openFailure(shown, reason(error));
   return std::unique_ptr<OpenFile>(
-      std::make_unique<StagedHandle>(std::move(staged).value(), name, options.createNew, shown));
+      std::make_unique<StagedHandle>(std::move(staged), name, options.createNew, shown));
 }
 
 }  // namespace vornik::services::fs

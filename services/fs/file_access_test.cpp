@@ -14,15 +14,15 @@
 #include <optional>
 
 #include "services/fs/posix_files.h"
-#include "services/fs/test_folder.h"
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::readText;
-using testing::TestFolder;
-using testing::writeText;
+using shell::testing::readText;
+using shell::testing::TemporaryFolder;
+using shell::testing::writeText;
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -57,7 +57,7 @@ const std::string kOpenFailure = "failed to open file at path: ";
 const std::string kWriteFailure = "failed to write bytes to file at path: ";
 
 TEST(WriteWholeFile, CreatesTheFileThenCutsItToTheNewContent) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "sheet.pdf";
   ASSERT_TRUE(writeWholeFile(scoped(path), bytes("%PDF-1.3 a longer first sheet"), {}));
   EXPECT_EQ(readText(path), "%PDF-1.3 a longer first sheet");
@@ -69,7 +69,7 @@ TEST(WriteWholeFile, CreatesTheFileThenCutsItToTheNewContent) {
 }
 
 TEST(WriteWholeFile, KeepsThePermissionsOfTheFileItReplaces) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "sheet.pdf";
   writeText(path, "old");
   stdfs::permissions(
@@ -80,7 +80,7 @@ TEST(WriteWholeFile, KeepsThePermissionsOfTheFileItReplaces) {
 }
 
 TEST(WriteWholeFile, ReplacesALinkAtTheNameInsteadOfWritingThroughIt) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto victim = folder / "victim.txt";
   writeText(victim, "precious");
   const auto path = folder / "sheet.pdf";
@@ -92,7 +92,7 @@ TEST(WriteWholeFile, ReplacesALinkAtTheNameInsteadOfWritingThroughIt) {
 }
 
 TEST(WriteWholeFile, NeverFollowsALinkOnTheWayToTheFolder) {
-  TestFolder folder;
+  TemporaryFolder folder;
   stdfs::create_directory(folder / "real");
   stdfs::create_directory_symlink(folder / "real", folder / "link");
   const auto path = folder / "link" / "sheet.pdf";
@@ -105,7 +105,7 @@ TEST(WriteWholeFile, NeverFollowsALinkOnTheWayToTheFolder) {
 }
 
 TEST(WriteWholeFile, ReportsWhyTheFileCannotBeOpened) {
-  TestFolder folder;
+  TemporaryFolder folder;
   // Tests may run as root, whom permission bits do not stop: a folder that is really a
   // regular file refuses the write for everyone.
   writeText(folder / "plain.txt", "");
@@ -163,7 +163,7 @@ std::optional<std::string> inReadOnlyMount(const stdfs::path& folder,
 }
 
 TEST(WriteWholeFile, ReportsAFolderThatRefusesWriting) {
-  TestFolder folder;
+  TemporaryFolder folder;
   stdfs::create_directory(folder / "locked");
   writeText(folder / "locked" / "sheet.pdf", "old");
   const auto attempt = [](const stdfs::path& locked) {
@@ -216,7 +216,7 @@ class FileSizeCap {
 };
 
 TEST(WriteWholeFile, AFailedWriteLeavesTheCompleteOldFileAndNoLeftovers) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "sheet.pdf";
   writeText(path, "the complete earlier sheet");
   const std::string big(64 * 1024, 'x');
@@ -232,7 +232,7 @@ TEST(WriteWholeFile, AFailedWriteLeavesTheCompleteOldFileAndNoLeftovers) {
 }
 
 TEST(WriteWholeFile, AppendsAndTakesBackAFailedAppend) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "log.txt";
   writeText(path, "one ");
   ASSERT_TRUE(writeWholeFile(scoped(path), bytes("two"),
@@ -269,7 +269,7 @@ TEST(OpenFile, ChangesTheTargetOnlyWhenClosed) {
        "an older and longer contentfirst second"},
   };
   for (const auto& entry : cases) {
-    TestFolder folder;
+    TemporaryFolder folder;
     const auto path = folder / "sheet.pdf";
     writeText(path, "an older and longer content");
     auto file = openFile(scoped(path), entry.options);
@@ -285,7 +285,7 @@ TEST(OpenFile, ChangesTheTargetOnlyWhenClosed) {
 }
 
 TEST(OpenFile, ADroppedHandleLeavesTheTargetAndNoTemporaryFile) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "sheet.pdf";
   writeText(path, "the earlier sheet");
   auto file = openFile(scoped(path), writeHandle(true));
@@ -297,7 +297,7 @@ TEST(OpenFile, ADroppedHandleLeavesTheTargetAndNoTemporaryFile) {
 }
 
 TEST(OpenFile, AFailedWriteKeepsTheOldContentAndFailsTheClose) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "sheet.pdf";
   writeText(path, "the complete earlier sheet");
   auto file = openFile(scoped(path), writeHandle(true));
@@ -318,7 +318,7 @@ TEST(OpenFile, AFailedWriteKeepsTheOldContentAndFailsTheClose) {
 }
 
 TEST(OpenFile, CreateNewFailsAtCloseWhenTheFileAppearedMeanwhile) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "sheet.pdf";
   auto file = openFile(scoped(path), handleOptions([](OpenOptions& o) { o.createNew = true; }));
   ASSERT_TRUE(file) << file.error();
@@ -329,7 +329,7 @@ TEST(OpenFile, CreateNewFailsAtCloseWhenTheFileAppearedMeanwhile) {
 }
 
 TEST(OpenFile, RefusesALinkAtTheName) {
-  TestFolder folder;
+  TemporaryFolder folder;
   writeText(folder / "victim.txt", "precious");
   stdfs::create_symlink(folder / "victim.txt", folder / "sheet.pdf");
   const auto file = openFile(scoped(folder / "sheet.pdf"), writeHandle(false));
@@ -348,7 +348,7 @@ TEST(FileMode, KeepsOnlyPermissionBitsUnderTheUmask) {
       {07640, stdfs::perms(0640)}, {0600, stdfs::perms(0600)},
   };
   for (const auto& entry : cases) {
-    TestFolder folder;
+    TemporaryFolder folder;
     WriteOptions whole;
     whole.mode = entry.requested;
     ASSERT_TRUE(writeWholeFile(scoped(folder / "whole.pdf"), bytes("pdf"), whole));
@@ -368,7 +368,7 @@ TEST(FileMode, KeepsOnlyPermissionBitsUnderTheUmask) {
 }
 
 TEST(FileMode, ReplacingASetuidFileDropsTheSpecialBits) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const auto path = folder / "tool";
   writeText(path, "old");
   stdfs::permissions(path, stdfs::perms(04755));
@@ -381,7 +381,7 @@ TEST(FileMode, ReplacingASetuidFileDropsTheSpecialBits) {
 }
 
 TEST(TemporaryFiles, ASaveRemovesOnlyAbandonedOnesOfOurOwnName) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const std::vector<std::string> abandoned = {".vornik-save-0123456789abcdef.part",
                                               ".vornik-save-ffffffffffffffff.part"};
   const std::vector<std::string> kept = {
@@ -407,7 +407,7 @@ TEST(TemporaryFiles, ASaveRemovesOnlyAbandonedOnesOfOurOwnName) {
 }
 
 TEST(TemporaryFiles, AWriterKilledPartWayLeavesNothingWhereUnnamedFilesExist) {
-  TestFolder folder;
+  TemporaryFolder folder;
   UniqueFd probe(::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!probe) GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
   const auto path = folder / "sheet.pdf";
@@ -427,7 +427,7 @@ TEST(TemporaryFiles, AWriterKilledPartWayLeavesNothingWhereUnnamedFilesExist) {
 
 TEST(TemporaryFiles, NamedOnesInUseSurviveAnotherSaveAndCommitInPlace) {
   for (const bool mustBeNew : {false, true}) {
-    TestFolder folder;
+    TemporaryFolder folder;
     const auto open = [&] {
       return StagedFile::create(UniqueFd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY)),
                                 0644, "shown", true);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "shell/command.h"
+
 namespace vornik::services::fs {
 
 namespace {
@@ -35,26 +37,21 @@ Result<void> applyOptions(
   for (const auto& [key, value] : options.items()) {
     const auto setter = setters.find(key);
     if (setter == setters.end()) return fail("unsupported file option: " + key);
-    auto applied = setter->second(value);
-    if (!applied) return applied;
+    VORNIK_TRY_VOID(setter->second(value));
   }
   return {};
 }
 
 std::function<Result<void>(const Json&)> setFlag(bool& target, const std::string& key) {
   return [&target, key](const Json& value) -> Result<void> {
-    auto parsed = flag(value, key);
-    if (!parsed) return parsed.failure();
-    target = *parsed;
+    VORNIK_TRY(target, flag(value, key));
     return {};
   };
 }
 
 std::function<Result<void>(const Json&)> setMode(std::optional<unsigned>& target) {
   return [&target](const Json& value) -> Result<void> {
-    auto parsed = permissionBits(value);
-    if (!parsed) return parsed.failure();
-    target = *parsed;
+    VORNIK_TRY(target, permissionBits(value));
     return {};
   };
 }
@@ -63,11 +60,10 @@ std::function<Result<void>(const Json&)> setMode(std::optional<unsigned>& target
 
 Result<WriteOptions> parseWriteOptions(const Json& options) {
   WriteOptions parsed;
-  auto applied = applyOptions(options, {{"append", setFlag(parsed.append, "append")},
-                                        {"create", setFlag(parsed.create, "create")},
-                                        {"createNew", setFlag(parsed.createNew, "createNew")},
-                                        {"mode", setMode(parsed.mode)}});
-  if (!applied) return applied.failure();
+  VORNIK_TRY_VOID(applyOptions(options, {{"append", setFlag(parsed.append, "append")},
+                                         {"create", setFlag(parsed.create, "create")},
+                                         {"createNew", setFlag(parsed.createNew, "createNew")},
+                                         {"mode", setMode(parsed.mode)}}));
   return parsed;
 }
 
@@ -82,14 +78,13 @@ Result<WriteOptions> parseWriteOptionsHeader(const std::optional<std::string>& h
 
 Result<OpenOptions> parseOpenOptions(const Json& options) {
   OpenOptions parsed;
-  auto applied = applyOptions(options, {{"read", setFlag(parsed.read, "read")},
-                                        {"write", setFlag(parsed.write, "write")},
-                                        {"append", setFlag(parsed.append, "append")},
-                                        {"truncate", setFlag(parsed.truncate, "truncate")},
-                                        {"create", setFlag(parsed.create, "create")},
-                                        {"createNew", setFlag(parsed.createNew, "createNew")},
-                                        {"mode", setMode(parsed.mode)}});
-  if (!applied) return applied.failure();
+  VORNIK_TRY_VOID(applyOptions(options, {{"read", setFlag(parsed.read, "read")},
+                                         {"write", setFlag(parsed.write, "write")},
+                                         {"append", setFlag(parsed.append, "append")},
+                                         {"truncate", setFlag(parsed.truncate, "truncate")},
+                                         {"create", setFlag(parsed.create, "create")},
+                                         {"createNew", setFlag(parsed.createNew, "createNew")},
+                                         {"mode", setMode(parsed.mode)}}));
   // A record that only asks for writing does not also ask for reading.
   if (options.is_object() && !options.contains("read") && (parsed.write || parsed.append)) {
     parsed.read = false;

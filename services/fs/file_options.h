@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 #include "shell/result.h"
 
 namespace vornik::services::fs {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "services/fs/test_folder.h"
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::TestFolder;
+using shell::testing::TemporaryFolder;
 
 TEST(LexicalForm, RefusesPathsThatCannotNameOneFile) {
   for (const auto& path :
@@ -49,7 +49,7 @@ class FsScopeTest : public ::testing::Test {
   stdfs::path chosen() const { return folder / "exam" / "001_Demo_Candidate.pdf"; }
   std::string refusal(const std::string& path) const { return "forbidden path: " + path; }
 
-  TestFolder folder;
+  TemporaryFolder folder;
   FsScope scope;
 };
 

@@ -6,6 +6,7 @@
 #include "services/fs/file_access.h"
 #include "services/fs/file_handles.h"
 #include "services/fs/file_options.h"
+#include "shell/command.h"
 #include "shell/text.h"
 
 namespace vornik::services::fs {
@@ -90,14 +91,10 @@ class FsService final : public shell::HostService {
     const auto path = header(request, "path");
     if (!path) return fail("missing the path header of the file to write");
     const auto decoded = shell::percentDecode(*path);
-    auto options = parseWriteOptionsHeader(header(request, "options"));
-    if (!options) return options.failure();
-    auto scoped = scope_->check(decoded);
-    if (!scoped) return scoped.failure();
-    auto bytes = bytesOf(request);
-    if (!bytes) return bytes.failure();
-    auto written = writeWholeFile(*scoped, *bytes, *options);
-    if (!written) return written.failure();
+    VORNIK_TRY(const auto options, parseWriteOptionsHeader(header(request, "options")));
+    VORNIK_TRY(const auto scoped, scope_->check(decoded));
+    VORNIK_TRY(const auto bytes, bytesOf(request));
+    VORNIK_TRY_VOID(writeWholeFile(scoped, bytes, options));
     return CommandAnswer(Json(nullptr));
   }
 
@@ -107,27 +104,22 @@ class FsService final : public shell::HostService {
       return fail("missing the path of the file to open");
     }
     const auto path = args["path"].get<std::string>();
-    auto options = parseOpenOptions(args.contains("options") ? args["options"] : Json());
-    if (!options) return options.failure();
-    auto scoped = scope_->check(path);
-    if (!scoped) return scoped.failure();
-    auto file = openFile(*scoped, *options);
-    if (!file) return file.failure();
-    const auto id = handles_->add(request.windowLabel, std::move(file).value());
+    VORNIK_TRY(const auto options,
+               parseOpenOptions(args.contains("options") ? args["options"] : Json()));
+    VORNIK_TRY(const auto scoped, scope_->check(path));
+    VORNIK_TRY(auto file, openFile(scoped, options));
+    const auto id = handles_->add(request.windowLabel, std::move(file));
     if (!id) return openFailure(path, "too many open files");
     return CommandAnswer(Json(*id));
   }
 
   shell::CommandOutcome write(const CommandRequest& request) {
-    const auto id = handleOf(request);
-    if (!id) return id.failure();
-    const auto file = handles_->find(*id);
-    if (!file) return fail("invalid file handle: " + std::to_string(*id));
-    auto bytes = bytesOf(request);
-    if (!bytes) return bytes.failure();
-    auto written = file->write(*bytes);
-    if (!written) return written.failure();
-    return CommandAnswer(Json(*written));
+    VORNIK_TRY(const auto id, handleOf(request));
+    const auto file = handles_->find(id);
+    if (!file) return fail("invalid file handle: " + std::to_string(id));
+    VORNIK_TRY(const auto bytes, bytesOf(request));
+    VORNIK_TRY(const auto written, file->write(bytes));
+    return CommandAnswer(Json(written));
   }
 
   std::shared_ptr<FsScope> scope_;
@@ -145,12 +137,10 @@ class ResourceService final : public shell::HostService {
 
  private:
   shell::CommandOutcome close(const CommandRequest& request) {
-    const auto id = handleOf(request);
-    if (!id) return id.failure();
-    const auto file = handles_->take(*id);
-    if (!file) return fail("invalid file handle: " + std::to_string(*id));
-    auto closed = file->close();
-    if (!closed) return closed.failure();
+    VORNIK_TRY(const auto id, handleOf(request));
+    const auto file = handles_->take(id);
+    if (!file) return fail("invalid file handle: " + std::to_string(id));
+    VORNIK_TRY_VOID(file->close());
     return CommandAnswer(Json(nullptr));
   }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "services/fs/test_folder.h"
 #include "shell/testing/call_command.h"
+#include "shell/testing/temporary_folder.h"
 #include "shell/text.h"
 
 namespace vornik::services::fs {
@@ -12,8 +12,8 @@ namespace {
 namespace stdfs = std::filesystem;
 using shell::CommandRequest;
 using shell::Json;
-using testing::readText;
-using testing::TestFolder;
+using shell::testing::readText;
+using shell::testing::TemporaryFolder;
 
 class FsServiceTest : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class FsServiceTest : public ::testing::Test {
     return raw;
   }
 
-  TestFolder folder;
+  TemporaryFolder folder;
   std::shared_ptr<FsScope> scope = std::make_shared<FsScope>();
   std::shared_ptr<FileHandles> handles = std::make_shared<FileHandles>();
   std::unique_ptr<shell::HostService> service = makeFsService(scope, handles);
@@ -98,7 +98,7 @@ TEST_F(FsServiceTest, RefusesAWriteWithoutPathOrBody) {
 
 TEST_F(FsServiceTest, WritesThroughAHandleThatReplacesTheFileWhenClosed) {
   const auto path = folder / "sheet.pdf";
-  testing::writeText(path, "the earlier sheet");
+  shell::testing::writeText(path, "the earlier sheet");
   scope->admit(path.string());
   const auto rid = openHandle(path, {{"write", true}, {"create", true}, {"truncate", true}});
   ASSERT_TRUE(rid.is_number_unsigned());
@@ -146,7 +146,7 @@ TEST_F(FsServiceTest, RefusesHandlesItCannotRead) {
 
 TEST_F(FsServiceTest, ANewPageDropsTheHandlesItsWindowLeftOpen) {
   const auto path = folder / "sheet.pdf";
-  testing::writeText(path, "the earlier sheet");
+  shell::testing::writeText(path, "the earlier sheet");
   scope->admit(path.string());
   std::vector<Json> mine;
   for (std::size_t i = 1; i < FileHandles::kLimit; ++i) {

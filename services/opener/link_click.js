@@ -1,20 +1,15 @@
 // Runs in every page before its own scripts: a link meant for a new window (target
 // "_blank", or clicked with Ctrl or Shift) to a web, mail or telephone address opens with
-// the desktop's default program instead of inside the application.
+// the desktop's default program instead of inside the application. It calls the host through
+// the bridge script's invoke, which the shell injects before it.
 (function () {
   "use strict";
   var schemes = ["http:", "https:", "mailto:", "tel:"];
+  var bridge = window.__VORNIK_IPC__;
+  var invoke = bridge ? bridge.invoke : null;
   function openUrl(url) {
-    var bridge = window.__VORNIK_IPC__;
-    if (!bridge) return;
-    fetch("vornik://localhost/.ipc/" + encodeURIComponent("plugin:opener|open_url"), {
-      method: "POST",
-      headers: {
-        "Content-Type": "application/json",
-        "X-Vornik-Key": bridge.key,
-      },
-      body: JSON.stringify({ url: url }),
-    }).catch(function () {});
+    if (!invoke) return;
+    invoke("plugin:opener|open_url", { url: url }).catch(function () {});
   }
   function nearestLink(event) {
     var path = typeof event.composedPath === "function" ? event.composedPath() : [];

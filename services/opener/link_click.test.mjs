@@ -1,8 +1,10 @@
-// Runs the link-click script in a DOM and checks which clicks go to "open_url".
+// Runs the link-click script in a DOM after the shell's bridge script, as the web view does,
+// and checks which clicks go to "open_url".
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { test } from "node:test";
+import { installBridge } from "../../shell/testing/bridge_page.mjs";
 
 const require = createRequire(new URL("../../frontend/package.json", import.meta.url));
 const { JSDOM, VirtualConsole } = require("jsdom");
@@ -16,13 +18,14 @@ function page(html) {
   });
   const { window } = dom;
   const sent = [];
-  window.__VORNIK_IPC__ = { key: "k".repeat(32), wake: null };
-  window.fetch = async (url, init) => {
-    sent.push({ url, init, body: JSON.parse(init.body) });
-    return new Response("null", {
-      headers: { "Content-Type": "application/json" },
-    });
-  };
+  installBridge(window, {
+    fetch: async (url, init) => {
+      sent.push({ url, init, body: JSON.parse(init.body) });
+      return new Response("null", {
+        headers: { "Content-Type": "application/json" },
+      });
+    },
+  });
   window.eval(script);
   const click = (selector, init = {}) => {
     const event = new window.MouseEvent("click", {
@@ -45,7 +48,7 @@ test("a new-window link to a web address opens with the desktop", () => {
   const event = click("#l");
   assert.equal(event.defaultPrevented, true);
   assert.equal(sent.length, 1);
-  assert.equal(sent[0].url, "vornik://localhost/.ipc/plugin%3Aopener%7Copen_url");
+  assert.equal(sent[0].url, "https://app.test/.ipc/plugin%3Aopener%7Copen_url");
   assert.equal(sent[0].init.method, "POST");
   assert.equal(sent[0].init.headers["X-Vornik-Key"], "k".repeat(32));
   assert.deepEqual(sent[0].body, { url: "https://vornik.example/help" });

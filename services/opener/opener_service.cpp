@@ -5,6 +5,7 @@
 #include "services/opener/desktop_launch.h"
 #include "services/opener/page_script.h"
 #include "services/opener/url_scope.h"
+#include "shell/command.h"
 
 namespace vornik::services::opener {
 
@@ -41,28 +42,24 @@ class OpenerService final : public shell::HostService {
  private:
   // `scope` is the opener's global scope from the application's grants.
   shell::CommandOutcome openUrl(const Json& args, const Json& scope) {
-    auto url = textArgument(args, "url");
-    if (!url) return url.failure();
+    VORNIK_TRY(const auto url, textArgument(args, "url"));
     if (args.contains("with") && !args["with"].is_null()) {
       return fail("opening a URL with a chosen program is not supported by this application");
     }
-    if (auto allowed = checkUrl(*url, urlScopeFrom(scope)); !allowed) return allowed.failure();
-    if (auto opened = desktop_.openUrl(*url); !opened) return opened.failure();
+    VORNIK_TRY_VOID(checkUrl(url, urlScopeFrom(scope)));
+    VORNIK_TRY_VOID(desktop_.openUrl(url));
     return CommandAnswer(Json(nullptr));
   }
 
   // Only a path the user chose is revealed; every other path gets the same answer, whether
   // or not it exists, so the page learns nothing about the file system from it.
   shell::CommandOutcome reveal(const Json& args) {
-    auto path = textArgument(args, "path");
-    if (!path) return path.failure();
-    const std::filesystem::path item(*path);
-    if (path->find('\0') != std::string::npos || !item.is_absolute() || !chosen_(*path)) {
-      return fail("not allowed to reveal path: " + *path);
+    VORNIK_TRY(const auto path, textArgument(args, "path"));
+    const std::filesystem::path item(path);
+    if (path.find('\0') != std::string::npos || !item.is_absolute() || !chosen_(path)) {
+      return fail("not allowed to reveal path: " + path);
     }
-    if (auto shown = desktop_.reveal(item.lexically_normal().string()); !shown) {
-      return shown.failure();
-    }
+    VORNIK_TRY_VOID(desktop_.reveal(item.lexically_normal().string()));
     return CommandAnswer(Json(nullptr));
   }
 

@@ -1,6 +1,7 @@
 #include "services/opener/url_scope.h"
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 namespace vornik::services::opener {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "services/process/relaunch.h"
+#include "shell/command.h"
 #include "shell/service_host.h"
 
 namespace vornik::services::process {

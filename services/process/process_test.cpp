@@ -4,13 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 
-#include "services/process/fake_service_host.h"
 #include "services/process/process_service.h"
 #include "services/process/relaunch.h"
+#include "shell/command.h"
 #include "shell/testing/call_command.h"
+#include "shell/testing/fake_service_host.h"
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::process {
 namespace {
@@ -55,9 +56,7 @@ TEST(CurrentExecutable, NamesThisTestProgram) {
 }
 
 TEST(StartDetached, HandsEveryArgumentOverLiterallyWithoutAShell) {
-  std::random_device random;
-  const auto folder = stdfs::temp_directory_path() / ("vornik-process-" + std::to_string(random()));
-  stdfs::create_directories(folder);
+  const shell::testing::TemporaryFolder folder("vornik-process");
   const auto out = folder / "arguments.txt";
   const auto marker = folder / "injected";
   // The started program writes its arguments one per line; a shell in between would run
@@ -79,7 +78,6 @@ TEST(StartDetached, HandsEveryArgumentOverLiterallyWithoutAShell) {
                 .error()
                 .rfind("cannot start /nonexistent/vornik-demo: ", 0),
             0u);
-  stdfs::remove_all(folder);
 }
 
 class ProcessServiceTest : public ::testing::Test {
@@ -92,7 +90,7 @@ class ProcessServiceTest : public ::testing::Test {
     return shell::testing::callCommand(*service, command, std::move(request));
   }
 
-  testing::FakeServiceHost host;
+  shell::testing::FakeServiceHost host;
   std::unique_ptr<shell::HostService> service = makeProcessService();
 };
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "shell/command.h"
+
 namespace vornik::services::process {
 
 std::vector<std::string> relaunchCommand(const std::string& executable,

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 #include "shell/result.h"
 
 namespace vornik::services::process {

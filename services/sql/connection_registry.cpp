@@ -10,12 +10,10 @@ namespace vornik::services::sql {
 Failure notLoaded(const std::string& name) { return fail("database " + name + " is not loaded"); }
 
 Result<void> ConnectionRegistry::load(const std::string& name) {
-  auto file = databaseFile(name, folder_);
-  if (!file) return file.failure();
+  VORNIK_TRY(const auto file, databaseFile(name, folder_));
   // Opening may wait on the disk or on a lock; other databases' commands go on meanwhile.
-  auto database = Database::open(*file, limits_);
-  if (!database) return database.failure();
-  auto opened = std::make_shared<Connection>(std::move(database).value());
+  VORNIK_TRY(auto database, Database::open(file, limits_));
+  auto opened = std::make_shared<Connection>(std::move(database));
 
   std::shared_ptr<Connection> replaced;
   bool kept = false;

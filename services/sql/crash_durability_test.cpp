@@ -14,7 +14,7 @@ using shell::Json;
 // Runs in the forked child: writes one row through the service, acknowledges it on `ack`, then
 // waits to be killed. Never returns into the test framework.
 [[noreturn]] void writeAndWait(const std::filesystem::path& configDir, int ack) {
-  TestServiceHost host(configDir);
+  FakeServiceHost host(configDir);
   auto service = makeSqlService();
   if (!service->setup({{"preload", {"sqlite:typingtest.db"}}}, host)) _exit(2);
   const auto execute = [&](const std::string& query, Json values) {
@@ -59,7 +59,7 @@ TEST(SqlProcessKill, AnAcknowledgedWriteIsRecoveredAfterKill9OfTheHostProcess) {
   // The row was never checkpointed: it lives only in the write-ahead log the child left.
   EXPECT_TRUE(std::filesystem::exists(configDir / "typingtest.db-wal"));
 
-  TestServiceHost host(configDir);
+  FakeServiceHost host(configDir);
   auto service = makeSqlService();
   auto started = service->setup({{"preload", {"sqlite:typingtest.db"}}}, host);
   ASSERT_TRUE(started) << started.error();
@@ -75,7 +75,7 @@ const std::string kSelectSurvivor = "SELECT setting_value FROM settings";
 
 // Opens the database through the service, makes the table and writes one row; answers whether
 // every step was acknowledged.
-bool writeThroughTheService(std::unique_ptr<shell::HostService>& service, TestServiceHost& host) {
+bool writeThroughTheService(std::unique_ptr<shell::HostService>& service, FakeServiceHost& host) {
   service = makeSqlService();
   if (!service->setup({{"preload", {"sqlite:typingtest.db"}}}, host)) return false;
   const auto execute = [&](const std::string& query, Json values) {
@@ -92,7 +92,7 @@ TEST(SqlPowerCut, AnAcknowledgedWriteSurvivesAPowerCut) {
   TemporaryFolder folder;
   const auto configDir = folder.path() / "com.vornik.demo";
   {
-    TestServiceHost host(configDir);
+    FakeServiceHost host(configDir);
     std::unique_ptr<shell::HostService> service;
     ASSERT_TRUE(writeThroughTheService(service, host));
     disk.cut();

@@ -1,6 +1,7 @@
 #include "services/sql/database.h"
 
 #include <climits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -105,14 +106,12 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& gi
   if (fresh) {
     // Where the file system cannot share memory the engine keeps its rollback journal; the
     // database still works, so that is not an error.
-    if (auto mode = firstText(raw, "PRAGMA journal_mode = WAL"); !mode) return mode.failure();
+    VORNIK_TRY_VOID(firstText(raw, "PRAGMA journal_mode = WAL"));
   }
   // Reading the schema refuses a file that is not a database now rather than at first use.
-  if (auto schema = firstText(raw, "SELECT count(*) FROM sqlite_schema"); !schema) {
-    return schema.failure();
-  }
+  VORNIK_TRY_VOID(firstText(raw, "SELECT count(*) FROM sqlite_schema"));
   // An acknowledged write reaches the disk before its answer, even across a power cut.
-  if (auto sync = firstText(raw, "PRAGMA synchronous = FULL"); !sync) return sync.failure();
+  VORNIK_TRY_VOID(firstText(raw, "PRAGMA synchronous = FULL"));
   // No writes to the schema table behind the engine's back, and no tokenizer given by address
   // (this engine is built with the two-argument fts3_tokenizer(), which would call it).
   int defensive = 0;
@@ -191,11 +190,9 @@ Result<void> Database::run(std::string_view query, const nlohmann::json& values,
     return refusedOrEngineFailure();
   }
   StatementHandle statement(raw);
-  if (auto single = ensureSingleStatement(connection, tail, query.data() + query.size()); !single) {
-    return single;
-  }
+  VORNIK_TRY_VOID(ensureSingleStatement(connection, tail, query.data() + query.size()));
   if (!statement) return {};  // only white space or comments
-  if (auto bound = bindValues(statement.get(), values); !bound) return bound;
+  VORNIK_TRY_VOID(bindValues(statement.get(), values));
 
   Result<void> outcome;
   stop_ = Stop::none;
@@ -229,9 +226,7 @@ Result<void> Database::run(std::string_view query, const nlohmann::json& values,
 Result<Written> Database::execute(std::string_view query, const nlohmann::json& values) {
   sqlite3* connection = connection_.get();
   const auto changesBefore = sqlite3_total_changes64(connection);
-  if (auto ran = run(query, values, [](sqlite3_stmt*) { return Result<void>(); }); !ran) {
-    return ran.failure();
-  }
+  VORNIK_TRY_VOID(run(query, values, [](sqlite3_stmt*) { return Result<void>(); }));
   Written written;
   // sqlite3_changes64 keeps the count of the last INSERT/UPDATE/DELETE, so a statement that
   // changed nothing (CREATE TABLE) must not report it again.
@@ -244,11 +239,11 @@ Result<Written> Database::execute(std::string_view query, const nlohmann::json& 
 
 Result<std::string> Database::select(std::string_view query, const nlohmann::json& values) {
   std::optional<RowsWriter> rows;
-  auto ran = run(query, values, [&](sqlite3_stmt* statement) {
+  const auto addRow = [&](sqlite3_stmt* statement) {
     if (!rows) rows.emplace(statement, limits_);
     return rows->add(statement);
-  });
-  if (!ran) return ran.failure();
+  };
+  VORNIK_TRY_VOID(run(query, values, addRow));
   return rows ? std::move(*rows).finish() : std::string("[]");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -73,14 +74,13 @@ Result<void> bindValues(sqlite3_stmt* statement, const nlohmann::json& values) {
   const int count = sqlite3_bind_parameter_count(statement);
   for (int index = 1; index <= count; ++index) {
     const char* name = sqlite3_bind_parameter_name(statement, index);
-    auto number = parameterNumber(name, index);
-    if (!number) return number.failure();
-    if (*number > values.size()) {
+    VORNIK_TRY(const auto number, parameterNumber(name, index));
+    if (number > values.size()) {
       return fail("no value for query parameter " +
                   (name ? std::string(name) : "?" + std::to_string(index)) + " (" +
                   std::to_string(values.size()) + " given)");
     }
-    if (bindOne(statement, index, values[*number - 1]) != SQLITE_OK) {
+    if (bindOne(statement, index, values[number - 1]) != SQLITE_OK) {
       return engineFailure(sqlite3_db_handle(statement));
     }
   }

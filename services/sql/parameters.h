@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "shell/result.h"
 

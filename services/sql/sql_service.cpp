@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/sql/connection_registry.h"
+#include "shell/command.h"
 #include "shell/service_host.h"
 
 namespace vornik::services::sql {
@@ -33,10 +34,8 @@ Result<std::string> textArgument(const Json& args, const char* key, const char* 
 
 // Takes the values out of `args` rather than copying them: they may be large or deep.
 Result<Statement> statementArguments(Json& args, const char* command) {
-  auto db = textArgument(args, "db", command);
-  if (!db) return db.failure();
-  auto query = textArgument(args, "query", command);
-  if (!query) return query.failure();
+  VORNIK_TRY(auto db, textArgument(args, "db", command));
+  VORNIK_TRY(auto query, textArgument(args, "query", command));
   Json values = Json::array();
   if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
     if (!found->is_array()) {
@@ -44,7 +43,7 @@ Result<Statement> statementArguments(Json& args, const char* command) {
     }
     values = std::move(*found);
   }
-  return Statement{std::move(db).value(), std::move(query).value(), std::move(values)};
+  return Statement{std::move(db), std::move(query), std::move(values)};
 }
 
 Result<std::vector<std::string>> preloadList(const Json& settings) {
@@ -84,12 +83,9 @@ class SqlService final : public shell::HostService {
     if (sqlite3_threadsafe() == 0) {
       return fail("the SQLite library was built without thread safety");
     }
-    auto preload = preloadList(settings);
-    if (!preload) return preload.failure();
+    VORNIK_TRY(const auto preload, preloadList(settings));
     registry_ = std::make_shared<ConnectionRegistry>(host.configDir(), limits_);
-    for (const auto& name : *preload) {
-      if (auto loaded = registry_->load(name); !loaded) return loaded;
-    }
+    for (const auto& name : preload) VORNIK_TRY_VOID(registry_->load(name));
     addCommands();
     return {};
   }
@@ -103,10 +99,9 @@ class SqlService final : public shell::HostService {
     auto registry = registry_;
     addCommand("load", [registry](shell::CommandRequest request, shell::Reply reply) {
       answer(reply, [&]() -> CommandOutcome {
-        auto db = textArgument(request.args, "db", "load");
-        if (!db) return db.failure();
-        if (auto loaded = registry->load(*db); !loaded) return loaded.failure();
-        return CommandAnswer(Json(*db));
+        VORNIK_TRY(auto db, textArgument(request.args, "db", "load"));
+        VORNIK_TRY_VOID(registry->load(db));
+        return CommandAnswer(Json(std::move(db)));
       });
     });
 
@@ -114,9 +109,8 @@ class SqlService final : public shell::HostService {
       runStatement(
           *registry, std::move(request.args), "execute", std::move(reply),
           [](Database& database, const Statement& statement) -> CommandOutcome {
-            auto written = database.execute(statement.query, statement.values);
-            if (!written) return written.failure();
-            return CommandAnswer(Json::array({written->rowsAffected, written->lastInsertId}));
+            VORNIK_TRY(const auto written, database.execute(statement.query, statement.values));
+            return CommandAnswer(Json::array({written.rowsAffected, written.lastInsertId}));
           });
     });
 
@@ -124,9 +118,8 @@ class SqlService final : public shell::HostService {
       // The rows come as JSON text in column order (the shell's Json would sort the keys).
       runStatement(*registry, std::move(request.args), "select", std::move(reply),
                    [](Database& database, const Statement& statement) -> CommandOutcome {
-                     auto rows = database.select(statement.query, statement.values);
-                     if (!rows) return rows.failure();
-                     return CommandAnswer(shell::JsonText{std::move(rows).value()});
+                     VORNIK_TRY(auto rows, database.select(statement.query, statement.values));
+                     return CommandAnswer(shell::JsonText{std::move(rows)});
                    });
     });
 
@@ -137,8 +130,8 @@ class SqlService final : public shell::HostService {
           registry->closeAll();
         } else if (!db->is_string()) {
           return fail("invalid arguments of sql close: db must be a text");
-        } else if (auto closed = registry->close(db->get<std::string>()); !closed) {
-          return closed.failure();
+        } else {
+          VORNIK_TRY_VOID(registry->close(db->get<std::string>()));
         }
         return CommandAnswer(Json(true));
       });

@@ -60,14 +60,14 @@ class SqlServiceTest : public ::testing::Test {
   TemporaryFolder folder;
   std::filesystem::path configDir = folder.path() / "config" / "com.vornik.demo";
   std::filesystem::path file = configDir / "typingtest.db";
-  TestServiceHost host{configDir};
+  FakeServiceHost host{configDir};
   std::unique_ptr<shell::HostService> service = makeSqlService();
 };
 
 TEST(SqlServiceSetup, PreloadCreatesFolderAndWalFileBeforeSetupReturns) {
   TemporaryFolder folder;
   const auto configDir = folder.path() / "missing" / "com.vornik.demo";
-  TestServiceHost host(configDir);
+  FakeServiceHost host(configDir);
   auto service = makeSqlService();
   auto started = service->setup(preload(kDb), host);
   ASSERT_TRUE(started) << started.error();
@@ -80,7 +80,7 @@ TEST(SqlServiceSetup, FailsClearlyWhenTheFolderCannotBeCreated) {
   TemporaryFolder folder;
   std::ofstream(folder.path() / "config") << "a regular file where the folder should be";
   const auto configDir = folder.path() / "config" / "com.vornik.demo";
-  TestServiceHost host(configDir);
+  FakeServiceHost host(configDir);
   auto service = makeSqlService();
   auto started = service->setup(preload(kDb), host);
   ASSERT_FALSE(started);
@@ -90,7 +90,7 @@ TEST(SqlServiceSetup, FailsClearlyWhenTheFolderCannotBeCreated) {
 
 TEST(SqlServiceSetup, RefusesMalformedSettingsAndNames) {
   TemporaryFolder folder;
-  TestServiceHost host(folder.path());
+  FakeServiceHost host(folder.path());
   const std::string badSettings = "invalid sql settings: preload must be a list of database names";
   const std::pair<Json, std::string> cases[] = {
       {Json::parse(R"({"preload": "sqlite:typingtest.db"})"), badSettings},
@@ -311,7 +311,7 @@ TEST_F(SqlServiceTest, CloseAndExitStopAStatementThatNeverEnds) {
 
 TEST(SqlServiceLimits, LaterCommandsWaitOnlyForTheStatementTimeLimit) {
   TemporaryFolder folder;
-  TestServiceHost host(folder.path());
+  FakeServiceHost host(folder.path());
   Limits limits;
   limits.statementTime = std::chrono::milliseconds(300);
   auto service = makeSqlService(limits);

@@ -1,53 +1,28 @@
 #pragma once
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 
 #include "services/sql/sql_service.h"
-#include "services/sql/test_service_host.h"
 #include "shell/command.h"
+#include "shell/testing/call_command.h"
+#include "shell/testing/fake_service_host.h"
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::sql {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sql-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using shell::testing::FakeServiceHost;
+using shell::testing::TemporaryFolder;
 
 // Calls a command as the router would and waits for its one reply.
 inline shell::CommandOutcome call(const shell::HostService& service, const std::string& command,
                                   shell::Json args) {
-  const auto* handler = service.findCommand(command);
-  if (!handler) return fail("no command " + command);
-  auto promise = std::make_shared<std::promise<shell::CommandOutcome>>();
-  auto answered = promise->get_future();
   shell::CommandRequest request;
-  request.name = "plugin:sql|" + command;
-  request.service = "sql";
-  request.command = command;
   request.args = std::move(args);
-  (*handler)(std::move(request),
-             [promise](shell::CommandOutcome outcome) { promise->set_value(std::move(outcome)); });
-  return answered.get();
+  return shell::testing::callCommandAndWait(service, command, std::move(request));
 }
 
 // The JSON answer of a command that must have succeeded, or the failure text as a string.

@@ -3,9 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
 namespace {
@@ -55,14 +56,9 @@ Bytes zipOf(const std::vector<Entry>& entries) {
 
 class ArchiveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = stdfs::temp_directory_path() / ("vornik-archive-" + std::to_string(::getpid()));
-    stdfs::remove_all(root);
-    folder = root / "unpack";
-    stdfs::create_directories(folder);
-  }
-  void TearDown() override { stdfs::remove_all(root); }
-  stdfs::path root, folder;
+  void SetUp() override { stdfs::create_directories(folder); }
+  shell::testing::TemporaryFolder root{"vornik-archive"};
+  stdfs::path folder = root / "unpack";
 };
 
 TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {

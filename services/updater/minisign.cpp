@@ -48,22 +48,20 @@ struct PublicKey {
 };
 
 Result<PublicKey> readPublicKey(std::string_view base64) {
-  auto file = fromBase64(base64, "the update public key");
-  if (!file) return file.failure();
-  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+  VORNIK_TRY(const auto file, fromBase64(base64, "the update public key"));
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   const auto lines = linesOf(text);
   if (lines.size() < 2 || !lines[0].starts_with("untrusted comment:")) {
     return fail("the update public key is not a minisign public key");
   }
-  auto raw = fromBase64(lines[1], "the update public key");
-  if (!raw) return raw.failure();
-  if (raw->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || (*raw)[0] != 'E' ||
-      (*raw)[1] != 'd') {
+  VORNIK_TRY(const auto raw, fromBase64(lines[1], "the update public key"));
+  if (raw.size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || raw[0] != 'E' ||
+      raw[1] != 'd') {
     return fail("the update public key is not a minisign Ed25519 public key");
   }
   PublicKey key;
-  std::copy_n(raw->begin() + 2, kKeyIdBytes, key.keyId.begin());
-  std::copy_n(raw->begin() + 2 + kKeyIdBytes, key.key.size(), key.key.begin());
+  std::copy_n(raw.begin() + 2, kKeyIdBytes, key.keyId.begin());
+  std::copy_n(raw.begin() + 2 + kKeyIdBytes, key.key.size(), key.key.begin());
   return key;
 }
 
@@ -83,35 +81,31 @@ std::string hexKeyId(std::span<const std::uint8_t> id) {
 Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::string_view publicKey,
                                    std::string_view signature) {
   if (sodium_init() < 0) return fail("the signature library could not start");
-  auto key = readPublicKey(publicKey);
-  if (!key) return key.failure();
+  VORNIK_TRY(const auto key, readPublicKey(publicKey));
 
-  auto file = fromBase64(signature, "the update signature");
-  if (!file) return file.failure();
+  VORNIK_TRY(const auto file, fromBase64(signature, "the update signature"));
   const auto lines =
-      linesOf(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+      linesOf(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   constexpr std::string_view kTrusted = "trusted comment: ";
   if (lines.size() < 4 || !lines[0].starts_with("untrusted comment:") ||
       !lines[2].starts_with(kTrusted)) {
     return fail("the update signature is not a minisign signature");
   }
-  auto sig = fromBase64(lines[1], "the update signature");
-  if (!sig) return sig.failure();
-  auto globalSig = fromBase64(lines[3], "the update signature's trusted comment signature");
-  if (!globalSig) return globalSig.failure();
-  if (sig->size() != 2 + kKeyIdBytes + crypto_sign_BYTES ||
-      globalSig->size() != crypto_sign_BYTES) {
+  VORNIK_TRY(const auto sig, fromBase64(lines[1], "the update signature"));
+  VORNIK_TRY(const auto globalSig,
+             fromBase64(lines[3], "the update signature's trusted comment signature"));
+  if (sig.size() != 2 + kKeyIdBytes + crypto_sign_BYTES || globalSig.size() != crypto_sign_BYTES) {
     return fail("the update signature is not a minisign signature");
   }
-  const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
-  const bool legacy = (*sig)[0] == 'E' && (*sig)[1] == 'd';
+  const bool prehashed = sig[0] == 'E' && sig[1] == 'D';
+  const bool legacy = sig[0] == 'E' && sig[1] == 'd';
   if (!prehashed && !legacy) return fail("the update signature uses an unsupported algorithm");
-  const std::span<const std::uint8_t> sigKeyId(sig->data() + 2, kKeyIdBytes);
-  if (!std::equal(sigKeyId.begin(), sigKeyId.end(), key->keyId.begin())) {
+  const std::span<const std::uint8_t> sigKeyId(sig.data() + 2, kKeyIdBytes);
+  if (!std::equal(sigKeyId.begin(), sigKeyId.end(), key.keyId.begin())) {
     return fail("the update was signed with another key (key id " + hexKeyId(sigKeyId) +
-                ", expected " + hexKeyId(key->keyId) + ")");
+                ", expected " + hexKeyId(key.keyId) + ")");
   }
-  const std::uint8_t* signatureBytes = sig->data() + 2 + kKeyIdBytes;
+  const std::uint8_t* signatureBytes = sig.data() + 2 + kKeyIdBytes;
 
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   std::span<const std::uint8_t> message = data;
@@ -119,16 +113,16 @@ Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::stri
     crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
     message = digest;
   }
-  if (crypto_sign_verify_detached(signatureBytes, message.data(), message.size(),
-                                  key->key.data()) != 0) {
+  if (crypto_sign_verify_detached(signatureBytes, message.data(), message.size(), key.key.data()) !=
+      0) {
     return fail("the update's signature does not match the downloaded file");
   }
 
   const auto comment = lines[2].substr(kTrusted.size());
   std::vector<std::uint8_t> signedComment(signatureBytes, signatureBytes + crypto_sign_BYTES);
   signedComment.insert(signedComment.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(globalSig->data(), signedComment.data(), signedComment.size(),
-                                  key->key.data()) != 0) {
+  if (crypto_sign_verify_detached(globalSig.data(), signedComment.data(), signedComment.size(),
+                                  key.key.data()) != 0) {
     return fail("the trusted comment of the update's signature does not verify");
   }
   return std::string(comment);

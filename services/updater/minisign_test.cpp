@@ -3,36 +3,29 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
 namespace {
 
 namespace stdfs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string readText(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using shell::testing::readText;
+using shell::testing::TemporaryFolder;
 
 std::string base64(std::string_view text);
 
 // A key pair and signing with the minisign program, in a folder of its own.
 class Minisign {
  public:
-  explicit Minisign(const std::string& name)
-      : folder_(stdfs::temp_directory_path() /
-                ("vornik-minisign-" + name + "-" + std::to_string(::getpid()))) {
-    stdfs::create_directories(folder_);
+  explicit Minisign(const std::string& name) : folder_("vornik-minisign-" + name) {
     run("-G -f -W -p " + path("key.pub") + " -s " + path("key.sec"));
   }
-  ~Minisign() { stdfs::remove_all(folder_); }
 
   // The Base64 of the public key file, as the manifest holds it.
   std::string publicKey() const { return base64(readText(folder_ / "key.pub")); }
@@ -54,7 +47,7 @@ class Minisign {
         std::string(VORNIK_MINISIGN) + " " + args + " >/dev/null 2>&1 </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-  stdfs::path folder_;
+  TemporaryFolder folder_;
 };
 
 std::string base64(std::string_view text) {

@@ -1,9 +1,10 @@
 #include "services/updater/platform.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+
+#include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
 namespace {
@@ -57,7 +58,7 @@ TEST(PlatformKeys, BundleKindFirstWhenKnown) {
 }
 
 TEST(PlatformKeys, ThisEditionReportsDebOnlyWithThePackagesMark) {
-  const auto root = stdfs::temp_directory_path() / ("vornik-mark-" + std::to_string(::getpid()));
+  const shell::testing::TemporaryFolder root("vornik-mark");
   const auto marker = bundleMarkerFor(root / "bin" / "vornik-demo");
   EXPECT_EQ(marker, root / "lib" / "vornik-demo" / "bundle-type");
   EXPECT_EQ(currentPlatform(marker).bundleType, "unknown");
@@ -69,7 +70,6 @@ TEST(PlatformKeys, ThisEditionReportsDebOnlyWithThePackagesMark) {
   EXPECT_EQ(platform.bundleType, "deb");
   std::ofstream(marker) << "rpm\n";
   EXPECT_EQ(currentPlatform(marker).bundleType, "unknown");
-  stdfs::remove_all(root);
 }
 
 }  // namespace

@@ -86,24 +86,18 @@ Result<void> checkRfc3339(std::string_view text) {
   const auto separator = [&](std::size_t at, std::string_view allowed) {
     return at < text.size() && allowed.find(text[at]) != std::string_view::npos;
   };
-  auto year = part(0, 4, "year", 0, 9999);
-  if (!year) return year.failure();
+  VORNIK_TRY(const int year, part(0, 4, "year", 0, 9999));
   if (!separator(4, "-")) return fail("a character literal was not valid");
-  auto month = part(5, 2, "month", 1, 12);
-  if (!month) return month.failure();
+  VORNIK_TRY(const int month, part(5, 2, "month", 1, 12));
   if (!separator(7, "-")) return fail("a character literal was not valid");
-  auto day = part(8, 2, "day", 1, 31);
-  if (!day) return day.failure();
-  if (*day > daysIn(*year, *month)) return fail("the 'day' component is out of range");
+  VORNIK_TRY(const int day, part(8, 2, "day", 1, 31));
+  if (day > daysIn(year, month)) return fail("the 'day' component is out of range");
   if (!separator(10, "Tt")) return fail("a character literal was not valid");
-  auto hour = part(11, 2, "hour", 0, 23);
-  if (!hour) return hour.failure();
+  VORNIK_TRY_VOID(part(11, 2, "hour", 0, 23));
   if (!separator(13, ":")) return fail("a character literal was not valid");
-  auto minute = part(14, 2, "minute", 0, 59);
-  if (!minute) return minute.failure();
+  VORNIK_TRY_VOID(part(14, 2, "minute", 0, 59));
   if (!separator(16, ":")) return fail("a character literal was not valid");
-  auto second = part(17, 2, "second", 0, 60);
-  if (!second) return second.failure();
+  VORNIK_TRY_VOID(part(17, 2, "second", 0, 60));
   std::size_t at = 19;
   if (separator(at, ".")) {
     ++at;
@@ -114,11 +108,9 @@ Result<void> checkRfc3339(std::string_view text) {
   if (separator(at, "Zz")) {
     ++at;
   } else if (separator(at, "+-")) {
-    auto offsetHour = part(at + 1, 2, "offset hour", 0, 23);
-    if (!offsetHour) return offsetHour.failure();
+    VORNIK_TRY_VOID(part(at + 1, 2, "offset hour", 0, 23));
     if (!separator(at + 3, ":")) return fail("a character literal was not valid");
-    auto offsetMinute = part(at + 4, 2, "offset minute", 0, 59);
-    if (!offsetMinute) return offsetMinute.failure();
+    VORNIK_TRY_VOID(part(at + 4, 2, "offset minute", 0, 59));
     at += 6;
   } else {
     return fail("the 'offset hour' component could not be parsed");
@@ -149,17 +141,14 @@ Result<Release> parseRelease(std::string_view body) {
   if (!parsed) return fail("invalid value for `version`: " + parsed.error());
   release.version = *parsed;
 
-  auto notes = optionalText(json, "notes");
-  if (!notes) return notes.failure();
-  release.notes = *notes;
+  VORNIK_TRY(release.notes, optionalText(json, "notes"));
 
-  auto pubDate = optionalText(json, "pub_date");
-  if (!pubDate) return pubDate.failure();
-  if (*pubDate) {
-    if (auto valid = checkRfc3339(**pubDate); !valid) {
+  VORNIK_TRY(auto pubDate, optionalText(json, "pub_date"));
+  if (pubDate) {
+    if (auto valid = checkRfc3339(*pubDate); !valid) {
       return fail("invalid value for `pub_date`: " + valid.error());
     }
-    release.pubDate = *pubDate;
+    release.pubDate = std::move(pubDate);
   }
 
   const auto platforms = json.find("platforms");
@@ -167,19 +156,16 @@ Result<Release> parseRelease(std::string_view body) {
     if (!platforms->is_object()) return invalidType(*platforms, "a map");
     std::map<std::string, PlatformEntry> entries;
     for (const auto& [key, value] : platforms->items()) {
-      auto entry = platformEntry(value);
-      if (!entry) return entry.failure();
-      entries.emplace(key, std::move(entry).value());
+      VORNIK_TRY(auto entry, platformEntry(value));
+      entries.emplace(key, std::move(entry));
     }
     release.platforms = std::move(entries);
   } else {
-    auto url = optionalText(json, "url");
-    if (!url) return url.failure();
-    if (!*url) return fail("the `url` field was not set on the updater response");
-    auto signature = optionalText(json, "signature");
-    if (!signature) return signature.failure();
-    if (!*signature) return fail("the `signature` field was not set on the updater response");
-    release.single = PlatformEntry{**url, **signature};
+    VORNIK_TRY(auto url, optionalText(json, "url"));
+    if (!url) return fail("the `url` field was not set on the updater response");
+    VORNIK_TRY(auto signature, optionalText(json, "signature"));
+    if (!signature) return fail("the `signature` field was not set on the updater response");
+    release.single = PlatformEntry{std::move(*url), std::move(*signature)};
   }
   release.rawJson = std::move(json);
   return release;

@@ -18,6 +18,7 @@
 #include "services/updater/release.h"
 #include "services/updater/semver_order.h"
 #include "services/updater/updater_settings.h"
+#include "shell/command.h"
 #include "shell/service_host.h"
 
 namespace vornik::services::updater {
@@ -113,18 +114,16 @@ Result<stdfs::path> packageFile(const Bytes& bytes) {
   if (format != InstallerFormat::Deb && format != InstallerFormat::Zip) {
     return fail("invalid updater binary format");
   }
-  auto folder = privateFolder();
-  if (!folder) return folder.failure();
-  if (format == InstallerFormat::Deb)
-    return writeNewFile(*folder / "vornik-demo-update.deb", bytes);
-  auto files = unpackZip(bytes, *folder);
+  VORNIK_TRY(const auto folder, privateFolder());
+  if (format == InstallerFormat::Deb) return writeNewFile(folder / "vornik-demo-update.deb", bytes);
+  auto files = unpackZip(bytes, folder);
   if (!files) {
-    stdfs::remove_all(*folder);
+    stdfs::remove_all(folder);
     return files.failure();
   }
   static const std::string kDeb[] = {".deb"};
   auto found = firstWithExtension(*files, kDeb);
-  if (!found) stdfs::remove_all(*folder);
+  if (!found) stdfs::remove_all(folder);
   return found;
 }
 
@@ -142,31 +141,18 @@ class UpdaterService final : public shell::HostService {
       }
       reply(CommandAnswer(Json(nullptr)));
     });
+    // On success these two end the process and never answer.
     addCommand("install", [this](CommandRequest request, Reply reply) {
-      auto rid = ridArgument(request.args);
-      if (!rid) return reply(rid.failure());
-      auto record = find(*rid);
-      if (!record) return reply(record.failure());
-      if (!(*record)->verified) return reply(fail("the update has not been downloaded"));
-      if (auto started = install(*(*record)->verified, request.args); !started) {
-        reply(started.failure());
-      }
+      if (auto started = installDownloaded(request.args); !started) reply(started.failure());
     });
     addCommand("download_and_install", [this](CommandRequest request, Reply reply) {
-      auto record = download(request);
-      if (!record) return reply(record.failure());
-      // On success the process ends and the command never answers.
-      if (auto started = install(*(*record)->verified, request.args); !started) {
-        reply(started.failure());
-      }
+      if (auto started = downloadAndInstall(request); !started) reply(started.failure());
     });
   }
 
   Result<void> setup(const Json& section, shell::ServiceHost& host) override {
     setHost(host);
-    auto settings = readSettings(section);
-    if (!settings) return settings.failure();
-    settings_ = std::move(settings).value();
+    VORNIK_TRY(settings_, readSettings(section));
     applyTestOverrides(settings_);
     // Read now: once the package has replaced the file, the running image no longer names it.
     executable_ = process::currentExecutable();
@@ -176,10 +162,8 @@ class UpdaterService final : public shell::HostService {
 
  private:
   shell::CommandOutcome check(const Json& args) {
-    auto timeout = timeoutArgument(args);
-    if (!timeout) return timeout.failure();
-    auto headers = headersArgument(args);
-    if (!headers) return headers.failure();
+    VORNIK_TRY(const auto timeout, timeoutArgument(args));
+    VORNIK_TRY(const auto headers, headersArgument(args));
     std::vector<std::string> urls;
     for (const auto& endpoint : settings_.endpoints) {
       urls.push_back(fillEndpoint(endpoint, platform_, environment_.currentVersion));
@@ -191,7 +175,7 @@ class UpdaterService final : public shell::HostService {
     bool noUpdate = false;
     std::optional<Failure> lastError;
     for (const auto& url : urls) {
-      HttpRequest request{url, *headers, *timeout, settings_.caFile};
+      HttpRequest request{url, headers, timeout, settings_.caFile};
       request.headers["Accept"] = "application/json";
       request.headers["User-Agent"] = kUserAgent;
       std::string body;
@@ -227,15 +211,15 @@ class UpdaterService final : public shell::HostService {
       replaceRecords(nullptr);
       return CommandAnswer(Json(nullptr));
     }
-    auto entry = entryFor(*found, platformKeys(platform_));
-    if (!entry) return entry.failure();
+    VORNIK_TRY(auto entry, entryFor(*found, platformKeys(platform_)));
     nlohmann::ordered_json answer;
     answer["currentVersion"] = environment_.currentVersion;
     answer["version"] = found->versionText;
     answer["date"] = found->pubDate ? nlohmann::ordered_json(*found->pubDate) : nullptr;
     answer["body"] = found->notes ? nlohmann::ordered_json(*found->notes) : nullptr;
     answer["rawJson"] = found->rawJson;
-    auto record = std::make_shared<UpdateRecord>(UpdateRecord{std::move(*found), *entry, {}});
+    auto record =
+        std::make_shared<UpdateRecord>(UpdateRecord{std::move(*found), std::move(entry), {}});
     const auto rid = replaceRecords(std::move(record));
     nlohmann::ordered_json withRid = {{"rid", rid}};
     withRid.update(answer);
@@ -265,26 +249,21 @@ class UpdaterService final : public shell::HostService {
     if (!args.is_object() || !args.contains("onEvent") || !args["onEvent"].is_string()) {
       return fail("invalid arguments: onEvent must be a channel");
     }
-    auto channel = host()->channel(request, args["onEvent"].get<std::string>());
-    if (!channel) return channel.failure();
-    auto downloaded = downloadWithEvents(args, *channel);
-    channel->end();
+    VORNIK_TRY(auto channel, host()->channel(request, args["onEvent"].get<std::string>()));
+    auto downloaded = downloadWithEvents(args, channel);
+    channel.end();
     return downloaded;
   }
 
   Result<std::shared_ptr<UpdateRecord>> downloadWithEvents(const Json& args,
                                                            const shell::ChannelSender& events) {
-    auto rid = ridArgument(args);
-    if (!rid) return rid.failure();
-    auto timeout = timeoutArgument(args);
-    if (!timeout) return timeout.failure();
-    auto headers = headersArgument(args);
-    if (!headers) return headers.failure();
-    auto record = find(*rid);
-    if (!record) return record.failure();
-    const auto& update = **record;
+    VORNIK_TRY(const auto rid, ridArgument(args));
+    VORNIK_TRY(const auto timeout, timeoutArgument(args));
+    VORNIK_TRY(const auto headers, headersArgument(args));
+    VORNIK_TRY(auto record, find(rid));
+    const auto& update = *record;
 
-    HttpRequest request{update.entry.url, *headers, *timeout, settings_.caFile};
+    HttpRequest request{update.entry.url, headers, timeout, settings_.caFile};
     request.httpsOnly = false;
     request.headers["Accept"] = "application/octet-stream";
     request.headers["User-Agent"] = kUserAgent;
@@ -308,14 +287,24 @@ class UpdaterService final : public shell::HostService {
     if (!answer) return answer.failure();
     events.send({{"event", "Finished"}});
 
-    auto comment = verifyMinisign(bytes, settings_.pubkey, update.entry.signature);
-    if (!comment) return comment.failure();
-    if (auto same = checkSignedVersion(*comment, update.release.versionText); !same) {
-      return same.failure();
-    }
+    VORNIK_TRY(const auto comment, verifyMinisign(bytes, settings_.pubkey, update.entry.signature));
+    VORNIK_TRY_VOID(checkSignedVersion(comment, update.release.versionText));
     std::lock_guard lock(mutex_);
-    (*record)->verified = std::move(bytes);
+    record->verified = std::move(bytes);
     return record;
+  }
+
+  // Installs the update `rid` names, which must have been downloaded.
+  Result<void> installDownloaded(const Json& args) {
+    VORNIK_TRY(const auto rid, ridArgument(args));
+    VORNIK_TRY(const auto record, find(rid));
+    if (!record->verified) return fail("the update has not been downloaded");
+    return install(*record->verified, args);
+  }
+
+  Result<void> downloadAndInstall(const CommandRequest& request) {
+    VORNIK_TRY(const auto record, download(request));
+    return install(*record->verified, request.args);
   }
 
   // Starts the package installer; on success the process ends with exit code 0.
@@ -327,10 +316,9 @@ class UpdaterService final : public shell::HostService {
         return fail("invalid arguments: restartAfterInstall must be true or false");
       relaunch = found->get<bool>();
     }
-    auto package = packageFile(bytes);
-    if (!package) return package.failure();
+    VORNIK_TRY(const auto package, packageFile(bytes));
     const auto installer =
-        debInstallCommand(package->string(), ::geteuid() == 0, settings_.installer);
+        debInstallCommand(package.string(), ::geteuid() == 0, settings_.installer);
     std::optional<std::vector<std::string>> again;
     if (relaunch) {
       if (!executable_) return executable_.failure();
@@ -339,7 +327,7 @@ class UpdaterService final : public shell::HostService {
     auto started = environment_.startInstaller(installer, again);
     if (!started) {
       std::error_code ignored;
-      stdfs::remove_all(package->parent_path(), ignored);
+      stdfs::remove_all(package.parent_path(), ignored);
       return started.failure();
     }
     host()->requestExit(0);

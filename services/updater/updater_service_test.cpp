@@ -9,35 +9,15 @@
 #include <fstream>
 
 #include "services/updater/install_start.h"
-#include "shell/service_host.h"
 #include "shell/testing/call_command.h"
+#include "shell/testing/fake_service_host.h"
+#include "shell/testing/temporary_folder.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::services::updater {
 namespace {
 
 using shell::Json;
-
-class Host final : public shell::ServiceHost {
- public:
-  void postToMain(std::function<void()> task) override { task(); }
-  void runInBackground(std::function<void()> task) override { task(); }
-  Result<shell::ChannelSender> channel(const shell::CommandRequest& request,
-                                       std::string_view argument) override {
-    auto id = shell::parseChannelArgument(argument);
-    if (!id) return id.failure();
-    return hub->open(request.page, *id);
-  }
-  void requestExit(int code, std::function<void()>) override { exitCode = code; }
-  const std::filesystem::path& configDir() const override { return folder; }
-  const std::vector<std::string>& processArguments() const override { return arguments; }
-  void* nativeWindow(std::string_view) const override { return nullptr; }
-
-  std::shared_ptr<shell::ChannelHub> hub =
-      std::make_shared<shell::ChannelHub>([](shell::PageLoad, std::uint32_t) {});
-  std::optional<int> exitCode;
-  std::filesystem::path folder = "/nonexistent";
-  std::vector<std::string> arguments = {"vornik-demo"};
-};
 
 class UpdaterServiceTest : public ::testing::Test {
  protected:
@@ -54,7 +34,7 @@ class UpdaterServiceTest : public ::testing::Test {
     return shell::testing::callCommand(*service, command, std::move(request));
   }
 
-  Host host;
+  shell::testing::FakeServiceHost host;
   std::unique_ptr<shell::HostService> service;
   std::vector<std::vector<std::string>> started;
 };
@@ -100,15 +80,15 @@ TEST_F(UpdaterServiceTest, ArgumentErrors) {
        {{"onEvent", "nonsense"}, {"rid", 1}},
        "invalid channel argument..."},
       {"download_and_install",
-       {{"onEvent", "__CHANNEL__:7"}},
+       {{"onEvent", shell::channelArgument(7)}},
        "invalid arguments: rid must be the number of an update"},
       {"download_and_install",
-       {{"onEvent", "__CHANNEL__:7"}, {"rid", -3}},
+       {{"onEvent", shell::channelArgument(7)}, {"rid", -3}},
        "invalid arguments: rid must be the number of an update"},
       {"download_and_install",
-       {{"onEvent", "__CHANNEL__:7"}, {"rid", 42}},
+       {{"onEvent", shell::channelArgument(7)}, {"rid", 42}},
        "no update with rid 42"},
-      {"download", {{"onEvent", "__CHANNEL__:8"}, {"rid", 42}}, "no update with rid 42"},
+      {"download", {{"onEvent", shell::channelArgument(8)}, {"rid", 42}}, "no update with rid 42"},
       {"install", {{"rid", 42}}, "no update with rid 42"},
       {"install", Json::object(), "invalid arguments: rid must be the number of an update"},
   };
@@ -133,19 +113,16 @@ TEST_F(UpdaterServiceTest, ArgumentErrors) {
 TEST(InstallStart, AProgramThatCannotStartGivesTheSystemsReason) {
   EXPECT_EQ(startInstaller({"/nonexistent/apt-get", "install"}, std::nullopt).error(),
             "cannot start /nonexistent/apt-get: No such file or directory");
-  const auto notAProgram = std::filesystem::temp_directory_path() /
-                           ("vornik-not-a-program-" + std::to_string(::getpid()));
+  const shell::testing::TemporaryFolder folder("vornik-install-start");
+  const auto notAProgram = folder / "not-a-program";
   std::ofstream(notAProgram) << "just text";
   std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
   EXPECT_EQ(startInstaller({notAProgram.string()}, std::nullopt).error(),
             "cannot start " + notAProgram.string() + ": Exec format error");
-  std::filesystem::remove(notAProgram);
 }
 
 TEST(InstallStart, TheInstallerGetsItsArgumentsWithoutAShell) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("vornik-install-start-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const shell::testing::TemporaryFolder folder("vornik-install-start");
   const auto out = folder / "argv";
   const auto marker = folder / "injected";
   const std::string script = "printf '%s\\n' \"$@\" > '" + out.string() + ".part' && mv '" +
@@ -158,7 +135,6 @@ TEST(InstallStart, TheInstallerGetsItsArgumentsWithoutAShell) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"a b", "$(touch " + marker.string() + ")"}));
   EXPECT_FALSE(std::filesystem::exists(marker));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

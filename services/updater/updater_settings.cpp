@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "shell/command.h"
+
 namespace vornik::services::updater {
 
 namespace {
@@ -26,9 +28,7 @@ Result<UpdaterSettings> readSettings(const shell::Json& section) {
   UpdaterSettings settings;
   if (section.is_null()) return settings;
   if (!section.is_object()) return fail("invalid updater settings: expected an object");
-  auto endpoints = textList(section, "endpoints");
-  if (!endpoints) return endpoints.failure();
-  settings.endpoints = std::move(endpoints).value();
+  VORNIK_TRY(settings.endpoints, textList(section, "endpoints"));
   if (const auto pubkey = section.find("pubkey"); pubkey != section.end()) {
     if (!pubkey->is_string()) return fail("invalid updater settings: pubkey must be a text");
     settings.pubkey = pubkey->get<std::string>();
@@ -48,9 +48,7 @@ Result<UpdaterSettings> readSettings(const shell::Json& section) {
         return fail("invalid updater settings: unknown install mode");
       }
     }
-    auto extra = textList(*windows, "installerArgs");
-    if (!extra) return extra.failure();
-    settings.installerArgs = std::move(extra).value();
+    VORNIK_TRY(settings.installerArgs, textList(*windows, "installerArgs"));
   }
   return settings;
 }

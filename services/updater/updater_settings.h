@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "services/updater/installer_args.h"
-#include "shell/command.h"
+#include "shell/command_fwd.h"
 #include "shell/result.h"
 
 namespace vornik::services::updater {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "manifest/window_icon.h"
 #include "shell/bridge_script.h"
 #include "shell/command_router.h"
 #include "shell/gtk/main_thread.h"
@@ -16,6 +15,7 @@
 #include "shell/gtk/scheme_handler.h"
 #include "shell/service_host.h"
 #include "shell/task_pool.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell::gtk {
 
@@ -73,9 +73,8 @@ class GtkHost final : public ServiceHost {
   void postToMain(std::function<void()> task) override { runOnMain(std::move(task)); }
   void runInBackground(std::function<void()> task) override { pool_.post(std::move(task)); }
   Result<ChannelSender> channel(const CommandRequest& request, std::string_view argument) override {
-    auto id = parseChannelArgument(argument);
-    if (!id) return id.failure();
-    return channels_->open(request.page, *id);
+    VORNIK_TRY(const auto id, parseChannelArgument(argument));
+    return channels_->open(request.page, id);
   }
   void requestExit(int code, std::function<void()> afterExitSteps) override {
     runOnMain([this, code, after = std::move(afterExitSteps)]() mutable {
@@ -104,10 +103,7 @@ class GtkHost final : public ServiceHost {
     runOnMain([this, page, id] {
       // A channel of an earlier document must not wake the new one's channel of that number.
       if (!main_.view || page != channels_->currentPage()) return;
-      const auto script =
-          "window.__VORNIK_IPC__ && window.__VORNIK_IPC__.wake && "
-          "window.__VORNIK_IPC__.wake(" +
-          std::to_string(id) + ")";
+      const auto script = wakeScript(id);
       webkit_web_view_evaluate_javascript(main_.view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                           nullptr, nullptr);
     });
@@ -125,10 +121,10 @@ class GtkHost final : public ServiceHost {
 struct RunState {
   GtkHost* host = nullptr;
   const ServiceRegistry* services = nullptr;
-  manifest::AppManifest* manifest = nullptr;
+  const AppSettings* settings = nullptr;
   WebKitWebContext* context = nullptr;
   std::vector<std::string> pageScripts;
-  std::optional<manifest::RgbaImage> windowIcon;  // the default icon at the display's size
+  std::optional<RgbaImage> windowIcon;  // the default icon at the display's size
   bool automated = false;
   bool windowsOpen = false;
 };
@@ -177,8 +173,7 @@ gboolean openWindows(gpointer data) {
   auto& state = *static_cast<RunState*>(data);
   if (state.windowsOpen) return G_SOURCE_REMOVE;
   state.windowsOpen = true;
-  for (const auto& definition : state.manifest->windows) {
-    if (!definition.create) continue;
+  for (const auto& definition : state.settings->windows) {
     auto parts = createWindow(state.context, definition, state.windowIcon, state.pageScripts,
                               state.automated);
     if (!parts.window || !parts.view) {
@@ -207,9 +202,9 @@ gboolean openWindows(gpointer data) {
 
 }  // namespace
 
-int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
-  const auto report = [&manifest](const std::string& diagnostic) {
-    std::fprintf(stderr, "error while running %s: %s\n", manifest.productName.c_str(),
+int buildAndRun(AppBuilder builder, AppSettings settings) {
+  const auto report = [&settings](const std::string& diagnostic) {
+    std::fprintf(stderr, "error while running %s: %s\n", settings.productName.c_str(),
                  diagnostic.c_str());
     return 101;
   };
@@ -218,26 +213,25 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
     return report("Runtime(" + quoted("cannot open the display") + ")");
   }
 
-  auto configDir = std::filesystem::path(g_get_user_config_dir()) / manifest.identifier;
+  auto configDir = std::filesystem::path(g_get_user_config_dir()) / settings.identifier;
   GtkHost host(builder.arguments(), configDir);
 
   // The host services start in registration order, each with its own settings section.
+  static const Json kNoSettings = nullptr;
   for (const auto& service : builder.services().services()) {
-    auto started = service->setup(manifest.services.sectionFor(service->name()), host);
+    const auto section = settings.serviceSettings.find(service->name());
+    auto started = service->setup(
+        section == settings.serviceSettings.end() ? kNoSettings : section->second, host);
     if (!started) {
       return report("PluginInitialization(" + quoted(service->name()) + ", " +
                     quoted(started.error()) + ")");
     }
   }
 
-  CommandRouter::GlobalScopes globalScopes;
-  for (const auto& [service, scope] : manifest.permissions.grants.globalScope) {
-    globalScopes[service] = manifest.permissions.globalScopeFor(service);
-  }
-  CommandRouter router(builder.services(), manifest.commandCheck, host.channels(), host.pool(),
-                       {builder.bridgeKey(), std::string(kOwnOrigin), manifest.version},
-                       std::move(globalScopes));
-  SchemeContext scheme{&manifest.embeddedFiles, &router, [&host](WebKitWebView* view) {
+  CommandRouter router(builder.services(), settings.commandCheck, host.channels(), host.pool(),
+                       {builder.bridgeKey(), std::string(kOwnOrigin), settings.version},
+                       std::move(settings.globalScopes));
+  SchemeContext scheme{&settings.embeddedFiles, &router, [&host](WebKitWebView* view) {
                          return view == host.mainWindow().view ? std::string("main")
                                                                : std::string();
                        }};
@@ -245,11 +239,12 @@ int buildAndRun(AppBuilder builder, manifest::AppManifest manifest) {
   RunState state;
   state.host = &host;
   state.services = &builder.services();
-  state.manifest = &manifest;
-  state.context = webContextFor(manifest.identifier);
+  state.settings = &settings;
+  state.context = webContextFor(settings.identifier);
   // The display's icon size is known only now that GTK runs, and only on this thread.
-  state.windowIcon = manifest::windowIconAt(manifest.defaultWindowIcon, manifest::systemIconSize());
+  if (settings.windowIcon) state.windowIcon = settings.windowIcon();
   registerScheme(state.context, &scheme);
+  // The bridge script runs first: the services' page scripts take its invoke when they run.
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {
     auto script = service->pageScript();

@@ -7,7 +7,7 @@ namespace vornik::shell::gtk {
 
 namespace {
 
-void setIcon(GtkWindow* window, const manifest::RgbaImage& icon) {
+void setIcon(GtkWindow* window, const RgbaImage& icon) {
   if (icon.rgba.empty() || icon.width == 0 || icon.height == 0) return;
   auto* copy = new std::vector<std::uint8_t>(icon.rgba);
   auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
@@ -27,14 +27,15 @@ std::string startAddress(const std::string& url) {
 
 }  // namespace
 
-WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefinition& definition,
-                         const std::optional<manifest::RgbaImage>& icon,
+WindowParts createWindow(WebKitWebContext* context, const WindowSettings& definition,
+                         const std::optional<RgbaImage>& icon,
                          const std::vector<std::string>& pageScripts, bool automated) {
   auto* content = webkit_user_content_manager_new();
   // The page scripts run in documents of the application's own origin only; the bridge script
   // checks the origin once more itself.
   const auto ownPages = std::string(kOwnOrigin) + "/*";
   const gchar* const allowList[] = {ownPages.c_str(), nullptr};
+  // In the order given: the engine runs user scripts in the order they were added.
   for (const auto& source : pageScripts) {
     auto* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "manifest/app_manifest.h"
+#include "shell/window_settings.h"
 
 namespace vornik::shell::gtk {
 
@@ -18,8 +18,8 @@ struct WindowParts {
 
 // Creates a window and its web view from a window definition, with the page scripts run
 // before the page's own scripts, and opens the application's start page.
-WindowParts createWindow(WebKitWebContext* context, const manifest::WindowDefinition& definition,
-                         const std::optional<manifest::RgbaImage>& icon,
+WindowParts createWindow(WebKitWebContext* context, const WindowSettings& definition,
+                         const std::optional<RgbaImage>& icon,
                          const std::vector<std::string>& pageScripts, bool automated);
 
 }  // namespace vornik::shell::gtk

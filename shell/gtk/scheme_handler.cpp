@@ -10,13 +10,13 @@
 #include "shell/gtk/main_thread.h"
 #include "shell/request_body.h"
 #include "shell/request_origin.h"
-#include "shell/text.h"
 
 namespace vornik::shell::gtk {
 
 namespace {
 
-void finish(WebKitURISchemeRequest* request, int status, const std::string& type, Bytes bytes) {
+void finish(WebKitURISchemeRequest* request, int status, std::string_view type, Bytes bytes) {
+  const std::string typeText(type);
   const auto size = bytes.size();
   auto* heap = new Bytes(std::move(bytes));
   GObjectPtr<GInputStream> stream = GObjectPtr<GInputStream>::adopt(
@@ -27,10 +27,10 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& type
 
   auto* response = webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_response_set_content_type(response, typeText.c_str());
   // fetch() only sees the type when it is also among the headers.
   auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Type", typeText.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -38,6 +38,10 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& type
 }
 
 Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void refuse(WebKitURISchemeRequest* request, const std::string& text) {
+  finish(request, kFailureStatus, kErrorType, textBytes(text));
+}
 
 // Reads at most `limit` bytes of the body; a longer body is refused once the limit is passed.
 // Call only for an admitted request (see answerCommand).
@@ -82,21 +86,21 @@ Headers readHeaders(WebKitURISchemeRequest* request) {
 
 void finishCommand(WebKitURISchemeRequest* request, CommandOutcome outcome) {
   if (!outcome) {
-    finish(request, 400, "text/plain; charset=utf-8", textBytes(outcome.error()));
+    refuse(request, outcome.error());
   } else if (auto* bytes = std::get_if<Bytes>(&outcome.value())) {
-    finish(request, 200, "application/octet-stream", std::move(*bytes));
+    finish(request, kAnswerStatus, kBytesType, std::move(*bytes));
   } else if (auto* text = std::get_if<JsonText>(&outcome.value())) {
-    finish(request, 200, "application/json", textBytes(text->text));
+    finish(request, kAnswerStatus, kJsonType, textBytes(text->text));
   } else {
     const auto& json = std::get<Json>(outcome.value());
-    finish(request, 200, "application/json",
+    finish(request, kAnswerStatus, kJsonType,
            textBytes(json.dump(-1, ' ', false, Json::error_handler_t::replace)));
   }
 }
 
-void answerCommand(WebKitURISchemeRequest* request, SchemeContext& context, std::string path) {
+void answerCommand(WebKitURISchemeRequest* request, SchemeContext& context, std::string name) {
   IpcRequest ipc;
-  ipc.name = percentDecode(path.substr(kIpcPrefix.size()));
+  ipc.name = std::move(name);
   ipc.headers = readHeaders(request);
   auto* view = webkit_uri_scheme_request_get_web_view(request);
   ipc.webviewLabel = context.windowLabelOf ? context.windowLabelOf(view) : "";
@@ -108,7 +112,7 @@ void answerCommand(WebKitURISchemeRequest* request, SchemeContext& context, std:
   // WebKit crashes the whole process when asked for a Blob body, which any page can send.
   auto admitted = context.router->admit(ipc);
   if (!admitted) {
-    finish(request, 400, "text/plain; charset=utf-8", textBytes(admitted.error()));
+    refuse(request, admitted.error());
     return;
   }
   const auto type = ipc.headers.find("content-type");
@@ -116,7 +120,7 @@ void answerCommand(WebKitURISchemeRequest* request, SchemeContext& context, std:
                                                  ? std::nullopt
                                                  : std::optional<std::string_view>(type->second)));
   if (!body) {
-    finish(request, 400, "text/plain; charset=utf-8", textBytes(body.error()));
+    refuse(request, body.error());
     return;
   }
   ipc.body = std::move(body).value();
@@ -143,13 +147,19 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
   const std::string path = pathStart == std::string::npos ? "/" : whole.substr(pathStart);
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (method && std::string_view(method) == "POST" && path.starts_with(kIpcPrefix) &&
-      context.router) {
-    answerCommand(request, context, path);
+  if (method && std::string_view(method) == "POST" && isCommandPath(path) && context.router) {
+    // Only the served origin itself takes commands: the page's guard against Blob bodies
+    // knows no other, so the body of a request to another host or port is never read.
+    auto name = commandNameOf(whole);
+    if (!name) {
+      refuse(request, "command requests go to " + std::string(kServedOrigin) + " only");
+      return;
+    }
+    answerCommand(request, context, std::move(*name));
     return;
   }
   auto served = serveFile(*context.files, path);
-  finish(request, 200, served.contentType, std::move(served.bytes));
+  finish(request, kAnswerStatus, served.contentType, std::move(served.bytes));
 }
 
 }  // namespace

@@ -7,15 +7,12 @@
 
 #include "shell/command_router.h"
 #include "shell/embedded_files.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell::gtk {
 
-// The application's own origin: the scheme the front end is served on.
-inline constexpr const char* kScheme = "vornik";
 // The application's own pages, as the command check knows them.
 inline constexpr std::string_view kOwnOrigin = kServedOrigin;
-// Command requests are POSTs to this path prefix followed by the command name.
-inline constexpr std::string_view kIpcPrefix = "/.ipc/";
 
 struct SchemeContext {
   const EmbeddedFiles* files = nullptr;

@@ -123,6 +123,18 @@ test("requests from the application's page that must not reach a command are ref
       answer: "command request bodies must be text or bytes, not a Blob, a form or a stream",
     },
     {
+      what: "arguments that are not JSON",
+      name: "plugin:sql|select",
+      spec: { body: "text", text: "{not json", type: json, withKey: true },
+      answer: "invalid JSON in the arguments of plugin:sql|select",
+    },
+    {
+      what: "a channel fetch with an id beyond 32 bits",
+      name: "plugin:__CHANNEL__|fetch",
+      spec: { body: "text", text: '{"id":4294967297}', type: json, withKey: true },
+      answer: 'invalid channel id: the fetch takes {"id": <channel id>}',
+    },
+    {
       what: "sql values nested 50,000 deep",
       name: "plugin:sql|select",
       spec: deepSelect,
@@ -152,6 +164,28 @@ test("requests from the application's page that must not reach a command are ref
     assert.deepEqual(result, { ok: false, status: 400, text: answer }, what);
     await assertAlive();
   }
+});
+
+test("a <base> element that makes a relative address a command does not let a Blob through", async () => {
+  const result = await app.executeAsync(
+    `const done = arguments[0];
+     const base = document.createElement("base");
+     base.href = "/.ipc/";
+     document.head.appendChild(base);
+     const settle = (answer) => { base.remove(); done(answer); };
+     fetch(encodeURIComponent("plugin:sql|select"), {
+       method: "POST",
+       headers: { "X-Vornik-Key": window.__VORNIK_IPC__.key },
+       body: new Blob(["{}"]),
+     }).then(async (r) => settle({ ok: r.ok, status: r.status, text: await r.text() }),
+             (e) => settle({ ok: false, status: 0, text: String(e) }));`,
+  );
+  assert.deepEqual(result, {
+    ok: false,
+    status: 400,
+    text: "command request bodies must be text or bytes, not a Blob, a form or a stream",
+  });
+  await assertAlive();
 });
 
 test("a refused command name reaches the error output with its control characters escaped", async () => {
@@ -204,6 +238,41 @@ test("frames of another origin get no command through, with or without the key",
     await assertAlive();
     assert.deepEqual(await settingsRows("from-frame"), [], mode);
   }
+});
+
+test("a document on another host of the scheme gets no command through, even with the key", async () => {
+  const key = await app.execute("return window.__VORNIK_IPC__.key");
+  try {
+    for (const origin of ["vornik://localhost.evil", "vornik://other"]) {
+      await app.navigate(`${origin}/`);
+      await waitUntil(() => app.execute('return document.readyState === "complete"'), {
+        what: `${origin} to load`,
+      });
+      // No guard runs there, and the channel fetch is granted to every origin: only the address
+      // keeps the Blob body unread.
+      const result = await app.executeAsync(
+        `const [key, done] = arguments;
+         fetch("/.ipc/" + encodeURIComponent("plugin:__CHANNEL__|fetch"), {
+           method: "POST",
+           headers: { "X-Vornik-Key": key },
+           body: new Blob(['{"id":1}']),
+         }).then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
+                 (e) => done({ ok: false, status: 0, text: String(e) }));`,
+        key,
+      );
+      assert.deepEqual(
+        result,
+        { ok: false, status: 400, text: "command requests go to vornik://localhost only" },
+        origin,
+      );
+    }
+  } finally {
+    await app.navigate("/");
+  }
+  await waitUntil(() => app.execute("return typeof window.__VORNIK_IPC__ === 'object'"), {
+    what: "the application's page with its bridge",
+  });
+  await assertAlive();
 });
 
 test("pages of any other origin get no key", async () => {

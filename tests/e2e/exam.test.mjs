@@ -124,14 +124,16 @@ function passageLook() {
       untyped: computed('oklch(70.4% 0.04 256.788)'),
       current: computed('oklch(37.2% 0.044 257.287)'),
       caret: computed('oklch(62.3% 0.214 259.815)'),
+      none: computed('transparent', 'backgroundColor'),
+      'wrong background': computed('oklch(97.1% 0.013 17.38)', 'backgroundColor'),
+      'current background': computed('oklch(97% 0.014 254.604)', 'backgroundColor'),
     };
     const name = (colour) => Object.keys(colours).find((key) => colours[key] === colour) ?? colour;
+    // The decoration lines an element draws visibly (a line in a transparent colour shows nothing);
+    // a word's own lines run through all of its characters.
+    const drawnLines = (computed) =>
+      computed.textDecorationColor === colours.none ? '' : computed.textDecorationLine;
     const box = document.querySelector('[data-testid=passage-box]').getBoundingClientRect();
-    const transparent = computed('transparent');
-    // A decoration shows when it is drawn in a colour one can see: the passage keeps its lines
-    // on every character and word and colours only those its marks show.
-    const shows = (style, line) =>
-      style.textDecorationLine.includes(line) && style.textDecorationColor !== transparent;
     return [...document.querySelectorAll('[data-word]')].map((word) =>
       [...word.children].map((char) => {
         // The caret's pulse fades its colours inline; its look at full strength is its classes'.
@@ -144,8 +146,9 @@ function passageLook() {
         const computed = getComputedStyle(own);
         const style = {
           color: computed.color,
-          underlined: shows(computed, 'underline'),
-          struck: shows(computed, 'line-through'),
+          backgroundColor: computed.backgroundColor,
+          charLines: drawnLines(computed),
+          wordLines: drawnLines(getComputedStyle(word)),
           borderLeftWidth: computed.borderLeftWidth,
           borderLeftStyle: computed.borderLeftStyle,
           borderLeftColor: computed.borderLeftColor,
@@ -155,8 +158,9 @@ function passageLook() {
         return {
           char: char.textContent,
           colour: name(style.color),
-          struck: style.struck || shows(getComputedStyle(word), 'line-through'),
-          underlined: style.underlined,
+          background: name(style.backgroundColor),
+          struck: (style.charLines + ' ' + style.wordLines).includes('line-through'),
+          underlined: style.charLines.includes('underline'),
           caret: style.borderLeftWidth === '2px' && style.borderLeftStyle === 'solid'
             ? { colour: name(style.borderLeftColor) }
             : null,
@@ -192,9 +196,7 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     if ((await button.text()) === "Start test") await button.click();
   }
   assert.ok(dialog);
-  await waitUntil(async () => (await path()) === "/exam", {
-    what: "the exam screen",
-  });
+  await waitUntil(async () => (await path()) === "/exam", { what: "the exam screen" });
 
   const box = await app.waitFor("textarea");
   assert.equal(
@@ -226,14 +228,45 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
     "right right current current",
     "untyped untyped untyped",
   ]);
-  assert.ok(
-    look[2].every((char) => char.struck),
-    "the skipped word is struck through",
+  const backgrounds = look.map((word) => word.map((char) => char.background).join(" "));
+  assert.deepEqual(backgrounds.slice(0, 7), [
+    "none none none none none",
+    "none none none wrong background",
+    "none none none none none",
+    "none none none none none",
+    "none none none none none none none",
+    "none none current background current background",
+    "none none none",
+  ]);
+  // Only the skipped word is struck through ("s"), only the rest of the current word underlined.
+  const lines = look.map((word) =>
+    word.map((char) => (char.struck ? "s" : "") + (char.underlined ? "u" : "") || "-").join(""),
   );
-  assert.ok(
-    look[5].slice(2).every((char) => char.underlined),
-    "the rest of the current word is underlined",
-  );
+  assert.deepEqual(lines.slice(0, 7), [
+    "-----",
+    "----",
+    "sssss",
+    "-----",
+    "-------",
+    "--uu",
+    "---",
+  ]);
+
+  // English text in the monospace list; blanks collapse and lines wrap between words only.
+  const flow = await app.execute(`
+    const text = document.querySelector('[data-testid=passage-box] > div');
+    const words = [...text.querySelectorAll('[data-word]')];
+    return {
+      font: getComputedStyle(text).fontFamily.split(',')[0],
+      whiteSpace: getComputedStyle(text).whiteSpace,
+      words: [...new Set(words.map((word) => getComputedStyle(word).display + ' ' +
+        getComputedStyle(word).whiteSpace))],
+    };`);
+  assert.deepEqual(flow, {
+    font: "ui-monospace",
+    whiteSpace: "normal",
+    words: ["inline-block nowrap"],
+  });
 
   const carets = look.flat().filter((char) => char.caret);
   assert.deepEqual(
@@ -275,9 +308,7 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(focused, "OK");
   await (await waitForText("[role=dialog] button", "OK")).click();
 
-  await waitUntil(async () => (await path()) === "/completed", {
-    what: "the completion screen",
-  });
+  await waitUntil(async () => (await path()) === "/completed", { what: "the completion screen" });
   const state = await app.execute("return history.state?.usr");
   assert.equal(state.typedText, typed);
   assert.equal(state.demo.content, passage);

@@ -92,6 +92,14 @@ test("the page's alert shows no dialog and returns", async () => {
   assert.equal(afterAlert, before);
 });
 
+test("the page's confirm goes to the dialog service through the bridge, which refuses it", async () => {
+  const answer = await app.executeAsync(
+    `const done = arguments[0];
+     confirm("Leave?").then((yes) => done({ yes }), (refusal) => done({ refusal: String(refusal) }));`,
+  );
+  assert.deepEqual(answer, { refusal: "Command plugin:dialog|message not allowed by ACL" });
+});
+
 test("a database that cannot be created stops the start-up with the sql failure and 101", async () => {
   const blocker = join(app.profile.root, "not-a-folder");
   await writeFile(blocker, "a regular file where the configuration folder should be");

@@ -7,7 +7,7 @@ import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { after, test } from "node:test";
-import { executablePath, launchApp, waitUntil } from "./lib/harness.mjs";
+import { executablePath, launchApp, waitUntil, wireCallScript } from "./lib/harness.mjs";
 
 const probe = join(dirname(executablePath()), "libvornik-main-thread-probe.so");
 
@@ -28,14 +28,11 @@ test("closing the window with SQL queued calls WebKit from no other thread", asy
   app = await launchApp({ env: { LD_PRELOAD: probe } });
   // A slow statement per call, then the window closes while they run and wait.
   const queued = await app.execute(
-    `const slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) " +
+    `${wireCallScript}
+     const slow = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) " +
        "SELECT count(*) AS n FROM c";
      for (let i = 0; i < 48; i++) {
-       fetch("/.ipc/" + encodeURIComponent("plugin:sql|select"), {
-         method: "POST",
-         headers: { "Content-Type": "application/json", "X-Vornik-Key": window.__VORNIK_IPC__.key },
-         body: JSON.stringify({ db: "sqlite:typingtest.db", query: slow, values: [] }),
-       }).catch(() => {});
+       window.__e2eCommand("plugin:sql|select", { db: "sqlite:typingtest.db", query: slow, values: [] });
      }
      setTimeout(() => window.close(), 50);
      return 48;`,

@@ -70,7 +70,7 @@ async function profileWithAddressHandler() {
   return { profile, opened };
 }
 
-test("opens the addresses the opener's granted scope allows, and only those", async () => {
+test("opens the addresses the opener's granted scope allows, and only those, also from a link click", async () => {
   const { profile, opened } = await profileWithAddressHandler();
   const app = await launchApp({ profile });
   try {
@@ -81,12 +81,29 @@ test("opens the addresses the opener's granted scope allows, and only those", as
     for (const url of ["file:///etc/passwd", "ftp://vornik.example/"]) {
       assert.deepEqual(await open(url), { ok: false, text: `not allowed to open URL: ${url}` });
     }
+    // A new-window link clicked in the page goes the same way, through the link-click script.
+    const page = await app.url();
+    await app.execute(
+      `const link = document.createElement("a");
+       link.id = "e2e-link";
+       link.href = "https://vornik.example/manual";
+       link.target = "_blank";
+       link.textContent = "Manual";
+       link.style = "position:fixed;top:0;left:0;z-index:2147483647;padding:8px;background:#fff";
+       document.body.appendChild(link);`,
+    );
+    await app.click("#e2e-link");
     const lines = await waitUntil(async () => {
       const text = existsSync(opened) ? await readFile(opened, "utf8") : "";
       const got = text.split("\n").filter(Boolean);
-      return got.length >= 2 && got;
+      return got.length >= 3 && got;
     });
-    assert.deepEqual(lines.sort(), ["https://vornik.example/help", "mailto:exams@vornik.example"]);
+    assert.deepEqual(lines.sort(), [
+      "https://vornik.example/help",
+      "https://vornik.example/manual",
+      "mailto:exams@vornik.example",
+    ]);
+    assert.equal(await app.url(), page);
   } finally {
     await app.close();
   }

@@ -1,7 +1,7 @@
 // The page bridge as unit tests see it (`vi.mock(".../host/bridge")`): every call goes to
 // whatever `fakeBridge.invoke` holds at that moment. The holder lives on the global object so
 // that a test and a store module re-imported after `vi.resetModules` share it.
-import type { InvokeOptions } from "../bridge";
+import type { InvokeOptions } from "@/host/bridge";
 
 type Invoke = (name: string, args?: unknown, options?: InvokeOptions) => Promise<unknown>;
 

@@ -3,7 +3,7 @@
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { createCanvas, GlobalFonts } from "@napi-rs/canvas";
-import type { SheetContext, SheetSurface, SurfaceFactory } from "../composer";
+import type { SheetContext, SheetSurface, SurfaceFactory } from "@/sheet/composer";
 
 const require = createRequire(import.meta.url);
 const fontFiles = join(

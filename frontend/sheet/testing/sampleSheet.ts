@@ -1,4 +1,4 @@
-import type { AnswerSheetData } from "../layout";
+import type { AnswerSheetData } from "@/sheet/layout";
 
 // The built-in candidate's answer sheet, saved at 09:05 in Kolkata on 5 January 2026.
 export function sampleSheet(overrides: Partial<AnswerSheetData> = {}): AnswerSheetData {

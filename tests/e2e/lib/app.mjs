@@ -53,9 +53,12 @@ async function childrenOf(pid) {
   return lists.join(" ").split(/\s+/).filter(Boolean).map(Number);
 }
 
-// Sends one command from the page the way its bridge does: a JSON record, or raw `bytes` as the
-// body; `key` replaces the run's key ("" sends none). Resolves with { ok, text }.
-const pageCommandScript = `window.__e2eCommand ??= (name, args, { key = "run", bytes = null, headers = {} } = {}) => {
+// The wire call (shell/README.md) as a script for the page: it defines
+// `window.__e2eCommand(name, args, { key, bytes, headers })`, which sends one command the way the
+// page's bridge does, a JSON record or raw `bytes` as the body, with `key` in place of the run's
+// key when given ("" sends none), and resolves with { ok, text }; it never rejects. The tests
+// and the benchmarks put it in front of their own page scripts.
+export const wireCallScript = `window.__e2eCommand ??= (name, args, { key = "run", bytes = null, headers = {} } = {}) => {
   const sent = key === "run" ? window.__VORNIK_IPC__.key : key;
   return fetch("/.ipc/" + encodeURIComponent(name), {
     method: "POST",
@@ -89,7 +92,7 @@ export class App extends Session {
   // Sends a command from the page and waits for its answer: { ok, text }.
   command(name, args, options = {}) {
     return this.executeAsync(
-      `${pageCommandScript}
+      `${wireCallScript}
        const [name, args, options, done] = arguments;
        window.__e2eCommand(name, args, options).then(done);`,
       name,
@@ -103,7 +106,7 @@ export class App extends Session {
   async startCommand(name, args, { delayMs = 0, ...options } = {}) {
     const slot = `__e2e_${Math.random().toString(36).slice(2)}`;
     await this.execute(
-      `${pageCommandScript}
+      `${wireCallScript}
        const [slot, name, args, options, delayMs] = arguments;
        window[slot] = null;
        setTimeout(() => window.__e2eCommand(name, args, options).then((answer) => (window[slot] = answer)), delayMs);`,

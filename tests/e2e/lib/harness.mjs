@@ -28,6 +28,7 @@ export {
   runApp,
   WINDOW_TITLE,
   windowOf,
+  wireCallScript,
 } from "./app.mjs";
 export {
   findWindows,

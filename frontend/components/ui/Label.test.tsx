@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
-import { Input } from "./input";
-import { Label } from "./label";
+import { Input } from "./Input";
+import { Label } from "./Label";
 
 describe("Label", () => {
   it("puts the focus into the input it names", async () => {

@@ -1,6 +1,6 @@
 // A scripted stand-in for the host's version, updater and process commands in unit tests.
-import type { ChannelEntry, Channel } from "../../host/channel";
-import type { DownloadEvent, UpdateRecord } from "../updateState";
+import type { ChannelEntry, Channel } from "@/host/channel";
+import type { DownloadEvent, UpdateRecord } from "@/updates/updateState";
 
 export interface Deferred<T> {
   promise: Promise<T>;

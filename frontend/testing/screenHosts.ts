@@ -1,9 +1,9 @@
 // The page bridge of a screen test: SQL goes to one fake database for the file (the store keeps
 // its handle for the page's life), everything else to a fresh fake update host per test.
-// The test file itself must call vi.mock("../host/bridge").
+// The test file itself must call vi.mock("@/host/bridge").
 import { beforeEach } from "vitest";
-import { fakeBridge } from "../../host/__mocks__/bridge";
-import { FakeSqlHost } from "../../store/testing/fakeSqlHost";
+import { fakeBridge } from "@/host/__mocks__/bridge";
+import { FakeSqlHost } from "./fakeSqlHost";
 import { FakeUpdateHost } from "./fakeUpdateHost";
 
 export function screenHosts() {

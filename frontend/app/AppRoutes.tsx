@@ -1,10 +1,10 @@
 import { Navigate, Route, Routes } from "react-router";
-import { CompletedScreen } from "./screens/CompletedScreen";
-import { DemoScreen } from "./screens/DemoScreen";
-import { ExamScreen } from "./exam/ExamScreen";
-import { HomeScreen } from "./screens/HomeScreen";
-import { ManualScreen } from "./screens/ManualScreen";
-import { SettingsScreen } from "./screens/SettingsScreen";
+import { CompletedScreen } from "@/screens/CompletedScreen";
+import { DemoScreen } from "@/screens/DemoScreen";
+import { ExamScreen } from "@/exam/ExamScreen";
+import { HomeScreen } from "@/screens/HomeScreen";
+import { ManualScreen } from "@/screens/ManualScreen";
+import { SettingsScreen } from "@/screens/SettingsScreen";
 
 /**
  * Paths match whole, ignoring letter case, with trailing "/" allowed. Any other path is

@@ -1,6 +1,6 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { TriangleAlert } from "lucide-react";
-import { Button } from "./components/button";
+import { Button } from "@/components/ui/Button";
 import { fullPageLoad } from "./fullPageLoad";
 
 interface Props {

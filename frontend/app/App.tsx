@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { BrowserRouter } from "react-router";
 import { CircleAlert, LoaderCircle } from "lucide-react";
-import { Button } from "./components/button";
-import { editionName } from "./editionName";
-import { AppRoutes } from "./routes";
+import { Button } from "@/components/ui/Button";
+import { editionName } from "@/store/editionName";
+import { AppRoutes } from "./AppRoutes";
 import { ScreenErrorGuard } from "./ScreenErrorGuard";
-import { UpdateProvider } from "./updates";
-import { SettingsProvider, ensureSchema, errorMessage, loadSettings, type Settings } from "./store";
+import { UpdateProvider } from "@/updates";
+import { SettingsProvider, ensureSchema, errorMessage, loadSettings, type Settings } from "@/store";
 
 type Startup =
   | { state: "loading" }

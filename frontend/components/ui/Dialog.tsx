@@ -1,7 +1,7 @@
 import type { ComponentProps } from "react";
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
-import { buttonVariants } from "./button";
+import { buttonVariants } from "./Button";
 import { classNames } from "./classNames";
 
 /**

@@ -1,6 +1,6 @@
 import type { ComponentProps } from "react";
 import * as AlertDialogPrimitive from "@radix-ui/react-alert-dialog";
-import { buttonVariants, type ButtonSize, type ButtonVariant } from "./button";
+import { buttonVariants, type ButtonSize, type ButtonVariant } from "./Button";
 import { classNames } from "./classNames";
 
 /**

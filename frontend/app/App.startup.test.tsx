@@ -2,15 +2,15 @@ import { StrictMode } from "react";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { FakeSqlHost, statements } from "./store/testing/fakeSqlHost";
+import { FakeSqlHost, statements } from "@/testing/fakeSqlHost";
 import App from "./App";
-import { fakeBridge as bridge } from "./host/__mocks__/bridge";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 
 // The real store over a fake host; this file's module registry starts with no database
 // attempt cached, as a fresh page does.
-vi.mock("./host/bridge");
-vi.mock("./screens/HomeScreen", async () => {
-  const { useSettings } = await import("./store");
+vi.mock("@/host/bridge");
+vi.mock("@/screens/HomeScreen", async () => {
+  const { useSettings } = await import("@/store");
   return {
     HomeScreen: () => <h1>Home of {useSettings().settings.organization_name}</h1>,
   };

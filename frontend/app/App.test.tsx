@@ -1,27 +1,27 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { FakeSqlHost } from "./store/testing/fakeSqlHost";
+import { FakeSqlHost } from "@/testing/fakeSqlHost";
 import App from "./App";
 import { fullPageLoad } from "./fullPageLoad";
-import { fakeBridge as bridge } from "./host/__mocks__/bridge";
+import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
 
 const failure = vi.hoisted(() => ({ settingsScreen: null as Error | null }));
 
-vi.mock("./host/bridge");
+vi.mock("@/host/bridge");
 vi.mock("./fullPageLoad", () => ({ fullPageLoad: vi.fn() }));
 // Stand-in screens: the shell's job is to pick the right one, not to draw it.
-vi.mock("./screens/HomeScreen", async () => {
-  const { useSettings } = await import("./store");
+vi.mock("@/screens/HomeScreen", async () => {
+  const { useSettings } = await import("@/store");
   return {
     HomeScreen: () => <h1>Home of {useSettings().settings.organization_name}</h1>,
   };
 });
-vi.mock("./screens/DemoScreen", () => ({ DemoScreen: () => <h1>Demo screen</h1> }));
-vi.mock("./exam/ExamScreen", () => ({ ExamScreen: () => <h1>Exam screen</h1> }));
-vi.mock("./screens/CompletedScreen", () => ({ CompletedScreen: () => <h1>Completed screen</h1> }));
-vi.mock("./screens/ManualScreen", () => ({ ManualScreen: () => <h1>Manual screen</h1> }));
-vi.mock("./screens/SettingsScreen", () => ({
+vi.mock("@/screens/DemoScreen", () => ({ DemoScreen: () => <h1>Demo screen</h1> }));
+vi.mock("@/exam/ExamScreen", () => ({ ExamScreen: () => <h1>Exam screen</h1> }));
+vi.mock("@/screens/CompletedScreen", () => ({ CompletedScreen: () => <h1>Completed screen</h1> }));
+vi.mock("@/screens/ManualScreen", () => ({ ManualScreen: () => <h1>Manual screen</h1> }));
+vi.mock("@/screens/SettingsScreen", () => ({
   SettingsScreen: () => {
     if (failure.settingsScreen) throw failure.settingsScreen;
     return <h1>Settings screen</h1>;

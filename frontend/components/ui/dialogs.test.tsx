@@ -7,8 +7,8 @@ import {
   AlertDialogCancel,
   AlertDialogContent,
   AlertDialogTitle,
-} from "./alert-dialog";
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./dialog";
+} from "./AlertDialog";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./Dialog";
 
 // A modal dialog turns off pointer input on the page behind it; the tests press there anyway.
 const user = () => userEvent.setup({ pointerEventsCheck: 0 });
