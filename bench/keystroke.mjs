@@ -2,10 +2,12 @@
 //
 //   VORNIK_EXE=build/<dir>/vornik-demo node bench/keystroke.mjs
 //       [--words 1000,5000,20000] [--rounds N] [--keys N] [--idle-seconds N] [--one-paragraph]
-//       [--screens bare,empty,exam] [--css "<rules>"]
+//       [--screens bare,empty,exam] [--css "<rules>"] [--script "<js>"]
+//       [--damage | --damage-detail] [--env NAME=VALUE]... [--pointer X,Y]
 //
 // "--css" adds a style sheet to every screen before it is measured: a probe that changes one
-// thing at a time (an animation off, a scroll bar hidden) to see what it costs.
+// thing at a time (an animation off, a scroll bar hidden) to see what it costs; "--script" runs
+// a script there instead. "--damage" adds what the window repaints (see bench/README.md).
 //
 // For each passage length: 30% of the words already typed, then 200 keystrokes of the passage's
 // next words at 150 words per minute (one every 80 ms), sent through WebDriver as real key
@@ -23,10 +25,14 @@
 // baseline: the machine may be busy, so only figures from one run compare.
 // The executable must be built with -DVORNIK_AUTOMATION=ON.
 import { launchApp } from "../tests/e2e/lib/app.mjs";
-import { stopDisplay } from "../tests/e2e/lib/display.mjs";
+import { ensureDisplay, stopDisplay, xdotool } from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
-import { sleep, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
-import { readFileSync, readdirSync } from "node:fs";
+import { sleep, startProcess, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 const argument = (name) => {
   const index = process.argv.indexOf(name);
@@ -205,21 +211,115 @@ function cpuSince(before, pids) {
 
 // The share of one core each process used while the screen sat still.
 async function idleCpu(pids) {
-  await sleep(500);
+  // Opening a screen, or closing one with a long passage, leaves work behind (first layouts,
+  // garbage to collect): wait, up to ten seconds, until the web process has used under 30% of a
+  // core for half a second.
+  for (let waited = 0; waited < 10000; waited += 500) {
+    const before = cpuSnapshot(pids);
+    await sleep(500);
+    const used = cpuSince(before, pids);
+    if (used.web < 0.3 * used.wallMs) break;
+  }
   const before = cpuSnapshot(pids);
+  const mark = damageMark();
   await sleep(idleSeconds * 1000);
   const used = cpuSince(before, pids);
-  return { ui: (100 * used.ui) / used.wallMs, web: (100 * used.web) / used.wallMs };
+  const damage = damageWatcher ? damageSince(mark) : null;
+  return {
+    ui: (100 * used.ui) / used.wallMs,
+    web: (100 * used.web) / used.wallMs,
+    framesPerSecond: damage ? (1000 * damage.frames) / used.wallMs : NaN,
+    pixelsPerSecond: damage ? (1000 * damage.pixels) / used.wallMs : NaN,
+  };
 }
 
 const probeCss = argument("--css");
+// "--script" runs a script on every screen once it is open: a probe that changes behaviour (say,
+// the smooth scroll replaced by a jump) where a style sheet cannot.
+const probeScript = argument("--script");
+
+// "--env NAME=VALUE" (repeatable) sets an environment variable of the application: WebKit's
+// own switches, say.
+const extraEnvironment = Object.fromEntries(
+  process.argv
+    .flatMap((value, index) => (process.argv[index - 1] === "--env" ? [value] : []))
+    .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
+);
+
+// "--damage": what the window repaints, from the X server's damage reports (bench/damage.c,
+// built here with the system's C compiler). The rectangles drawn within a few milliseconds of
+// each other make one frame.
+const damageDetail = process.argv.includes("--damage-detail");
+const watchDamage = damageDetail || process.argv.includes("--damage");
+let damageWatcher = null;
+let damageFolder = null;
+
+async function startDamageWatcher(app) {
+  damageFolder = mkdtempSync(join(tmpdir(), "vornik-damage-"));
+  const tool = join(damageFolder, "damage");
+  const source = join(dirname(fileURLToPath(import.meta.url)), "damage.c");
+  execFileSync("cc", ["-O2", "-o", tool, source, "-lX11", "-lXdamage"]);
+  const display = await ensureDisplay();
+  damageWatcher = startProcess(tool, [await app.mainWindow()], {
+    env: { ...process.env, DISPLAY: display.name },
+  });
+}
+
+const damageMark = () => damageWatcher?.stdout.length ?? 0;
+
+// Frames and repainted pixels since `mark`.
+function damageSince(mark) {
+  const rects = damageWatcher.stdout
+    .slice(mark)
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => line.split(" ").map(Number));
+  const frameGapMs = 4;
+  let frames = 0;
+  let pixels = 0;
+  let boundsPixels = 0;
+  let last = -Infinity;
+  let box = null;
+  const closeFrame = () => {
+    if (box) boundsPixels += (box.right - box.left) * (box.bottom - box.top);
+  };
+  for (const [at, x, y, width, height] of rects) {
+    if (at - last > frameGapMs) {
+      closeFrame();
+      frames += 1;
+      box = { left: x, top: y, right: x + width, bottom: y + height };
+    } else {
+      box.left = Math.min(box.left, x);
+      box.top = Math.min(box.top, y);
+      box.right = Math.max(box.right, x + width);
+      box.bottom = Math.max(box.bottom, y + height);
+    }
+    last = at;
+    pixels += width * height;
+  }
+  closeFrame();
+  if (damageDetail) {
+    const counts = new Map();
+    for (const [, x, y, width, height] of rects) {
+      const key = `${width}x${height}+${x}+${y}`;
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+    const top = [...counts].sort((a, b) => b[1] - a[1]).slice(0, 8);
+    console.log(
+      `  ${rects.length} rectangles, most drawn: ${top.map(([k, n]) => `${k} ×${n}`).join(", ")}`,
+    );
+  }
+  return { frames, pixels, boundsPixels };
+}
 
 async function measure(app, keys, pids) {
   await app.execute(installProbe);
   const before = cpuSnapshot(pids);
+  const mark = damageMark();
   await sendKeys(app, keys);
   await sleep(200);
   const used = cpuSince(before, pids);
+  const damage = damageWatcher ? damageSince(mark) : null;
   const [latencies, scriptTimes, passageLatencies] = await app.execute(removeProbe);
   return {
     latencies,
@@ -228,6 +328,9 @@ async function measure(app, keys, pids) {
     lost: keys.length - latencies.length,
     uiMs: used.ui / keys.length,
     webMs: used.web / keys.length,
+    framesPerKey: damage ? damage.frames / keys.length : NaN,
+    pixelsPerKey: damage ? damage.pixels / keys.length : NaN,
+    boundsPerKey: damage ? damage.boundsPixels / keys.length : NaN,
   };
 }
 
@@ -342,6 +445,9 @@ async function measureSize(app, pids, passageWords) {
         lost: 0,
         uiMs: [],
         webMs: [],
+        framesPerKey: [],
+        pixelsPerKey: [],
+        boundsPerKey: [],
         idle: [],
       },
     ]),
@@ -367,6 +473,7 @@ async function measureSize(app, pids, passageWords) {
           probeCss,
         );
       }
+      if (probeScript) await app.execute(probeScript);
       const result = results[name];
       const idle = await idleCpu(pids);
       result.idle.push(idle);
@@ -377,6 +484,9 @@ async function measureSize(app, pids, passageWords) {
       result.lost += measured.lost;
       result.uiMs.push(measured.uiMs);
       result.webMs.push(measured.webMs);
+      result.framesPerKey.push(measured.framesPerKey);
+      result.pixelsPerKey.push(measured.pixelsPerKey);
+      result.boundsPerKey.push(measured.boundsPerKey);
       await app.execute("document.getElementById('bench-probe')?.remove()");
       await close[name]();
     }
@@ -399,6 +509,11 @@ async function measureSize(app, pids, passageWords) {
       webMs: mean(result.webMs),
       idleUi: mean(result.idle.map((idle) => idle.ui)),
       idleWeb: mean(result.idle.map((idle) => idle.web)),
+      framesPerKey: mean(result.framesPerKey),
+      pixelsPerKey: mean(result.pixelsPerKey),
+      boundsPerKey: mean(result.boundsPerKey),
+      idleFrames: mean(result.idle.map((idle) => idle.framesPerSecond)),
+      idlePixels: mean(result.idle.map((idle) => idle.pixelsPerSecond)),
     };
   }
   const bare = figures.bare ?? figures[screens[0]];
@@ -414,6 +529,19 @@ async function measureSize(app, pids, passageWords) {
         `  ${ms(f.webMs)} ${ms(f.uiMs)}  ${`${f.idleWeb.toFixed(1)}%`.padStart(10)} ${`${f.idleUi.toFixed(1)}%`.padStart(6)}` +
         `  ${ms(f.script.median)} ${ms(f.script.p95)}`,
     );
+  }
+  if (damageWatcher) {
+    const kilo = (value) => `${(value / 1000).toFixed(0)}k`.padStart(7);
+    console.log(
+      `window repaints${"".padEnd(9)}frames/key  pixels/key  frame bounds/key  idle frames/s  pixels/s`,
+    );
+    for (const name of screens) {
+      const f = figures[name];
+      console.log(
+        `${labels[name].padEnd(24)}${f.framesPerKey.toFixed(2).padStart(10)}  ${kilo(f.pixelsPerKey)}` +
+          `     ${kilo(f.boundsPerKey)}     ${f.idleFrames.toFixed(1).padStart(9)}  ${kilo(f.idlePixels)}`,
+      );
+    }
   }
   if (figures.exam) {
     const f = figures.exam.passage;
@@ -436,16 +564,25 @@ async function measureSize(app, pids, passageWords) {
 }
 
 async function main() {
-  const app = await launchApp();
+  const app = await launchApp({ env: extraEnvironment });
   try {
     await app.execute("return 1");
     const pids = { ui: app.pid, web: webProcessOf(app.pid) };
+    if (watchDamage) await startDamageWatcher(app);
+    // "--pointer X,Y" puts the mouse pointer there (window coordinates); Xvfb starts it in the
+    // middle of the screen, over the typing box.
+    const pointer = argument("--pointer");
+    if (pointer) {
+      const [x, y] = pointer.split(",");
+      await xdotool("mousemove", "--window", await app.mainWindow(), x, y);
+    }
     for (const words of passageSizes) await measureSize(app, pids, words);
   } finally {
     await app.close().catch(() => {});
     await stopAll();
     await stopDisplay();
     await removeProfiles();
+    if (damageFolder) rmSync(damageFolder, { recursive: true, force: true });
   }
 }
 

@@ -207,6 +207,37 @@ describe("redrawing after a keystroke", () => {
   });
 });
 
+describe("redrawing after an edit", () => {
+  it("looks the same as a fresh drawing after every change, far-reaching ones included", () => {
+    const passage = "the cat sat on the mat and the dog sat on the log";
+    const draw = (typed: string) => (
+      <PassageView
+        rawContent={passage}
+        typed={typed}
+        hindi={false}
+        devlysStyle={devlysStyle}
+        englishStyle={englishStyle}
+      />
+    );
+    const view = render(draw(""));
+    // Typing on, a skipped word, going back into an earlier word, deleting all, and a jump.
+    for (const typed of [
+      "the cat sat",
+      "the cat sat on mat ",
+      "the cxt sat on mat ",
+      "th",
+      "",
+      "the cat sat on the mat and the dog sat on the lo",
+    ]) {
+      view.rerender(draw(typed));
+      const fresh = render(draw(typed));
+      expect(markedWords(view.container)).toEqual(markedWords(fresh.container));
+      fresh.unmount();
+    }
+    view.unmount();
+  });
+});
+
 describe("box height and scrolling", () => {
   function lineHeightOf(pixels: string) {
     const real = window.getComputedStyle;

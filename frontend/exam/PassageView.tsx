@@ -1,4 +1,5 @@
 import {
+  Fragment,
   memo,
   useEffect,
   useLayoutEffect,
@@ -19,6 +20,7 @@ import {
 import { startCaretPulse } from "./caretPulse";
 import { caretPosition, type CaretPosition, type WordMode } from "./passageMarks";
 import { PassageWord } from "./PassageWord";
+import { sameLines, wrapTolerance, wrapWords, type WrapMetrics } from "./passageLines";
 
 export interface PassageViewProps {
   rawContent: string;
@@ -34,11 +36,13 @@ export interface PassageViewProps {
 export const visibleLines = 5;
 export const defaultLineHeight = 50;
 
-// Each line of the passage (the text between two line feeds) is a block of its own, so a change
-// inside it lays out and repaints only that block. Its words are grouped into chunks so that a
-// keystroke compares a few dozen chunks instead of reconciling every word of a long passage;
-// inside a changed chunk only the changed words redraw.
-const wordsPerBlock = 64;
+// Each line of the passage (the text between two line feeds) is a paragraph. Once the words
+// have been measured, every drawn line of a paragraph is a block of its own (see
+// `passageLines`), so a keystroke lays out and repaints that line only. Until then, and wherever
+// the measured wrapping turns out not to match the drawing, a paragraph is one block and its
+// words are grouped into chunks, so that a keystroke compares a few dozen chunks instead of
+// reconciling every word of a long passage; inside a changed chunk only the changed words redraw.
+const wordsPerChunk = 64;
 
 interface PassageBlock {
   tokens: readonly PassageToken[];
@@ -46,48 +50,166 @@ interface PassageBlock {
   wordCount: number;
 }
 
-interface PassageLine {
-  blocks: PassageBlock[];
+interface PassageParagraph {
+  tokens: readonly PassageToken[];
+  firstWord: number;
   wordCount: number;
+  /** The index in `tokens` of each of the paragraph's words. */
+  wordTokens: readonly number[];
 }
 
-function splitIntoLines(tokens: readonly PassageToken[]): PassageLine[] {
-  const lines: PassageLine[] = [];
-  let line: PassageLine = { blocks: [], wordCount: 0 };
-  let blockTokens: PassageToken[] = [];
+function splitIntoParagraphs(tokens: readonly PassageToken[]): PassageParagraph[] {
+  const paragraphs: PassageParagraph[] = [];
+  let paragraph: PassageToken[] = [];
+  let wordTokens: number[] = [];
   let firstWord = 0;
-  let blockWords = 0;
-  const closeBlock = () => {
-    if (blockTokens.length > 0)
-      line.blocks.push({ tokens: blockTokens, firstWord, wordCount: blockWords });
-    firstWord += blockWords;
-    blockTokens = [];
-    blockWords = 0;
+  const close = () => {
+    paragraphs.push({ tokens: paragraph, firstWord, wordCount: wordTokens.length, wordTokens });
+    firstWord += wordTokens.length;
+    paragraph = [];
+    wordTokens = [];
   };
   for (const token of tokens) {
     if (token.type === "newline") {
-      closeBlock();
-      lines.push(line);
-      line = { blocks: [], wordCount: 0 };
+      close();
       continue;
     }
-    blockTokens.push(token);
-    if (token.type === "word") {
-      blockWords += 1;
-      line.wordCount += 1;
-      if (blockWords === wordsPerBlock) closeBlock();
-    }
+    if (token.type === "word") wordTokens.push(paragraph.length);
+    paragraph.push(token);
   }
-  closeBlock();
   // Text after the last line feed shows only when it holds a word; blanks there are invisible.
-  if (line.wordCount > 0) lines.push(line);
-  return lines;
+  if (wordTokens.length > 0) close();
+  return paragraphs;
+}
+
+/**
+ * The paragraph cut into blocks of `counts[i]` words each. The blanks before the first word go
+ * with the first block and those after a block's last word with that block, where they end a
+ * line and take no room.
+ */
+function blocksOf(paragraph: PassageParagraph, counts: readonly number[]): PassageBlock[] {
+  const blocks: PassageBlock[] = [];
+  let word = 0;
+  for (const [index, count] of counts.entries()) {
+    const from = index === 0 ? 0 : paragraph.wordTokens[word];
+    const next = word + count;
+    const to = next < paragraph.wordCount ? paragraph.wordTokens[next] : paragraph.tokens.length;
+    blocks.push({
+      tokens: paragraph.tokens.slice(from, to),
+      firstWord: paragraph.firstWord + word,
+      wordCount: count,
+    });
+    word = next;
+  }
+  return blocks;
+}
+
+function chunkCounts(wordCount: number): number[] {
+  const counts: number[] = [];
+  for (let left = wordCount; left > 0; left -= wordsPerChunk) {
+    counts.push(Math.min(left, wordsPerChunk));
+  }
+  return counts.length > 0 ? counts : [0];
+}
+
+/** How the paragraphs are drawn: as chunks inside one block each, or as one block per line. */
+interface PassageLayout {
+  byLine: boolean;
+  paragraphs: readonly PassageBlock[][];
+  /** By line: each paragraph's lines in groups of `linesPerGroup`. */
+  groups: readonly PassageBlock[][][];
+}
+
+// Drawn lines stand in groups, each a block of its own: laying out or painting the text then
+// visits a few dozen groups and the lines of one, not every line of a long passage.
+const linesPerGroup = 32;
+
+function groupsOf(lines: readonly PassageBlock[]): PassageBlock[][] {
+  const groups: PassageBlock[][] = [];
+  for (let first = 0; first < lines.length; first += linesPerGroup) {
+    groups.push(lines.slice(first, first + linesPerGroup));
+  }
+  return groups;
+}
+
+/** The room the caret's border (`caretClasses`) takes in its word. */
+const caretBorderPx = 2;
+
+/**
+ * Measures the drawn words, or null when the text is not laid out (hidden, or no layout at all).
+ * The caret's word is measured without its border.
+ */
+function measureWords(text: HTMLElement, wordCount: number): WrapMetrics | null {
+  const available = text.getBoundingClientRect().width;
+  if (!(available > 0)) return null;
+  const words = text.querySelectorAll<HTMLElement>("[data-word]");
+  if (words.length !== wordCount) return null;
+  const caretWord = text.querySelector("[data-caret]")?.closest("[data-word]") ?? null;
+  const wordWidths: number[] = [];
+  // With no two words ever on one line, no blank ever shows: every word wraps alone.
+  let blank = Number.POSITIVE_INFINITY;
+  let previous: DOMRect | null = null;
+  for (const word of words) {
+    const box = word.getBoundingClientRect();
+    if (!(box.width > 0)) return null;
+    wordWidths.push(box.width - (word === caretWord ? caretBorderPx : 0));
+    if (previous && blank === Number.POSITIVE_INFINITY && Math.abs(box.top - previous.top) < 1) {
+      blank = box.left - previous.right;
+    }
+    previous = box;
+  }
+  return { wordWidths, blank, available };
 }
 
 /** Everything a word's look depends on, for one redraw. */
 interface MarkState {
   alignment: AlignmentResult;
   caret: CaretPosition | null;
+  /**
+   * The words from `changedFrom` up to `changedTo` (not included) may look different than at
+   * the redraw before; no other word does. A keystroke changes one word or two.
+   */
+  changedFrom: number;
+  changedTo: number;
+}
+
+type DrawnLook = Pick<MarkState, "alignment" | "caret">;
+
+/** The range of words whose look differs between two redraws, as [from, to). */
+function changedWords(before: DrawnLook | null, now: DrawnLook, wordCount: number): number[] {
+  if (before === null) return [0, wordCount];
+  let from = wordCount;
+  let to = 0;
+  const touch = (word: number) => {
+    if (word < 0 || word >= wordCount) return;
+    from = Math.min(from, word);
+    to = Math.max(to, word + 1);
+  };
+  const [was, is] = [before.alignment, now.alignment];
+  if (was !== is) {
+    for (let word = 0; word < wordCount; word += 1) {
+      if (was.statuses[word] !== is.statuses[word] || was.aligned[word] !== is.aligned[word]) {
+        touch(word);
+      }
+    }
+    if (
+      was.currentWordIndex !== is.currentWordIndex ||
+      was.currentLiveWord !== is.currentLiveWord
+    ) {
+      touch(was.currentWordIndex);
+      touch(is.currentWordIndex);
+    }
+  }
+  const [wasCaret, isCaret] = [before.caret, now.caret];
+  if (
+    wasCaret?.word !== isCaret?.word ||
+    wasCaret?.char !== isCaret?.char ||
+    wasCaret?.drawn !== isCaret?.drawn
+  ) {
+    touch(wasCaret?.word ?? -1);
+    touch(isCaret?.word ?? -1);
+  }
+  return [from, to];
 }
 
 function modeOf({ alignment }: MarkState, word: number): WordMode {
@@ -106,26 +228,30 @@ interface BlockProps {
   block: PassageBlock;
   state: MarkState;
   caretRef: RefObject<HTMLSpanElement | null>;
+  /** Drawn as a block of its own: one drawn line. */
+  asLine: boolean;
 }
 
+// Memo compares the props of two redraws in a row, so `changedFrom` and `changedTo` tell
+// whether any of the block's words changed its look.
 function sameBlockLook(previous: BlockProps, next: BlockProps): boolean {
-  if (previous.block !== next.block || previous.caretRef !== next.caretRef) return false;
-  const { firstWord, wordCount } = next.block;
-  for (let word = firstWord; word < firstWord + wordCount; word += 1) {
-    const caret = caretOf(next.state, word);
-    if (
-      modeOf(previous.state, word) !== modeOf(next.state, word) ||
-      typedOf(previous.state, word) !== typedOf(next.state, word) ||
-      caretOf(previous.state, word) !== caret ||
-      (caret >= 0 && previous.state.caret?.drawn !== next.state.caret?.drawn)
-    ) {
-      return false;
-    }
+  if (
+    previous.block !== next.block ||
+    previous.caretRef !== next.caretRef ||
+    previous.asLine !== next.asLine
+  ) {
+    return false;
   }
-  return true;
+  const { firstWord, wordCount } = next.block;
+  return next.state.changedTo <= firstWord || next.state.changedFrom >= firstWord + wordCount;
 }
 
-const PassageBlockView = memo(function PassageBlockView({ block, state, caretRef }: BlockProps) {
+const PassageBlockView = memo(function PassageBlockView({
+  block,
+  state,
+  caretRef,
+  asLine,
+}: BlockProps) {
   const parts: ReactNode[] = [];
   let word = block.firstWord;
   block.tokens.forEach((token, index) => {
@@ -149,8 +275,37 @@ const PassageBlockView = memo(function PassageBlockView({ block, state, caretRef
       word += 1;
     }
   });
-  return <>{parts}</>;
+  return asLine ? <div data-line="">{parts}</div> : <>{parts}</>;
 }, sameBlockLook);
+
+interface GroupProps {
+  lines: readonly PassageBlock[];
+  state: MarkState;
+  caretRef: RefObject<HTMLSpanElement | null>;
+}
+
+function sameGroupLook(previous: GroupProps, next: GroupProps): boolean {
+  if (previous.lines !== next.lines || previous.caretRef !== next.caretRef) return false;
+  const first = next.lines[0].firstWord;
+  const last = next.lines[next.lines.length - 1];
+  return next.state.changedTo <= first || next.state.changedFrom >= last.firstWord + last.wordCount;
+}
+
+const LineGroupView = memo(function LineGroupView({ lines, state, caretRef }: GroupProps) {
+  return (
+    <div>
+      {lines.map((block) => (
+        <PassageBlockView
+          key={block.firstWord}
+          block={block}
+          state={state}
+          caretRef={caretRef}
+          asLine
+        />
+      ))}
+    </div>
+  );
+}, sameGroupLook);
 
 function measuredLineHeight(element: HTMLElement): number | null {
   const value = getComputedStyle(element).lineHeight;
@@ -172,10 +327,15 @@ export const PassageView = memo(function PassageView({
 }: PassageViewProps) {
   const tokens = useMemo(() => tokenizePassage(rawContent), [rawContent]);
   const words = useMemo(() => passageWords(tokens), [tokens]);
-  const lines = useMemo(() => splitIntoLines(tokens), [tokens]);
+  const paragraphs = useMemo(() => splitIntoParagraphs(tokens), [tokens]);
   const alignment = useMemo(() => alignTypedWords(words, typed), [words, typed]);
   const caret = caretPosition(words, alignment);
-  const state: MarkState = { alignment, caret };
+  const drawn = useRef<DrawnLook | null>(null);
+  const [changedFrom, changedTo] = changedWords(drawn.current, { alignment, caret }, words.length);
+  const state: MarkState = { alignment, caret, changedFrom, changedTo };
+  useLayoutEffect(() => {
+    drawn.current = { alignment, caret };
+  });
 
   const [lineHeight, setLineHeight] = useState(defaultLineHeight);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -183,6 +343,109 @@ export const PassageView = memo(function PassageView({
   const caretRef = useRef<HTMLSpanElement>(null);
 
   const textStyle: CSSProperties = hindi ? devlysStyle : englishStyle;
+
+  // The measured wrapping holds for one text, font and width; `remeasure` counts changes of the
+  // width and fonts that finished loading.
+  const [remeasure, setRemeasure] = useState(0);
+  const layoutKey = useMemo(
+    () => ({ paragraphs, hindi, remeasure, textStyle }),
+    [paragraphs, hindi, remeasure, textStyle],
+  );
+  const [wrap, setWrap] = useState<{ key: object; metrics: WrapMetrics } | null>(null);
+  // The text, font and width for which drawing by line did not match the measured wrapping.
+  const [mismatch, setMismatch] = useState<object | null>(null);
+  const metrics = wrap?.key === layoutKey && mismatch !== layoutKey ? wrap.metrics : null;
+
+  const layout = useMemo<PassageLayout>(() => {
+    const blocks = paragraphs.map((paragraph) =>
+      blocksOf(
+        paragraph,
+        metrics
+          ? wrapWords(metrics, paragraph.firstWord, paragraph.wordCount)
+          : chunkCounts(paragraph.wordCount),
+      ),
+    );
+    return {
+      byLine: metrics !== null,
+      paragraphs: blocks,
+      groups: metrics ? blocks.map(groupsOf) : [],
+    };
+  }, [paragraphs, metrics]);
+  // The caret's border widens its word, which may push it onto the next line.
+  const caretWord = caret?.drawn ? caret.word : -1;
+  const caretParagraph = useMemo(
+    () =>
+      paragraphs.findIndex(
+        (paragraph) =>
+          caretWord >= paragraph.firstWord && caretWord < paragraph.firstWord + paragraph.wordCount,
+      ),
+    [paragraphs, caretWord],
+  );
+  const caretBlocks = useMemo(() => {
+    if (!metrics || caretParagraph < 0) return null;
+    const paragraph = paragraphs[caretParagraph];
+    const counts = wrapWords(
+      metrics,
+      paragraph.firstWord,
+      paragraph.wordCount,
+      caretWord,
+      caretBorderPx,
+    );
+    const plain = layout.paragraphs[caretParagraph];
+    const same = sameLines(
+      counts,
+      plain.map((block) => block.wordCount),
+    );
+    return same ? null : blocksOf(paragraph, counts);
+  }, [metrics, paragraphs, caretParagraph, caretWord, layout]);
+
+  const caretGroups = useMemo(() => caretBlocks && groupsOf(caretBlocks), [caretBlocks]);
+
+  // Measures the words once they are drawn for a new text, font or width.
+  useLayoutEffect(() => {
+    const text = textRef.current;
+    if (!text || wrap?.key === layoutKey) return;
+    const measured = measureWords(text, words.length);
+    if (measured) setWrap({ key: layoutKey, metrics: measured });
+  }, [wrap?.key, layoutKey, words.length]);
+
+  // A drawn line taller than a line of text is a line the web view wrapped where the measured
+  // wrapping did not: then the paragraphs go back to one block each.
+  useLayoutEffect(() => {
+    const text = textRef.current;
+    if (!text || !layout.byLine) return;
+    for (const line of text.querySelectorAll<HTMLElement>("[data-line]")) {
+      if (line.getBoundingClientRect().height > lineHeight * 1.5) {
+        setMismatch(layoutKey);
+        return;
+      }
+    }
+  }, [layout, caretBlocks, lineHeight, layoutKey]);
+
+  // A new width, or a font that finished loading, changes the wrapping.
+  const measuredWidth = useRef<number | null>(null);
+  measuredWidth.current = wrap?.metrics.available ?? null;
+  useEffect(() => {
+    const text = textRef.current;
+    if (!text) return;
+    const again = () => setRemeasure((count) => count + 1);
+    const observer =
+      typeof ResizeObserver === "function"
+        ? new ResizeObserver(() => {
+            const width = text.getBoundingClientRect().width;
+            const before = measuredWidth.current;
+            // Not measured yet (the text was not laid out), or measured at another width.
+            if (before === null || Math.abs(width - before) > wrapTolerance) again();
+          })
+        : null;
+    observer?.observe(text);
+    const fonts = typeof document.fonts === "object" ? document.fonts : null;
+    fonts?.addEventListener("loadingdone", again);
+    return () => {
+      observer?.disconnect();
+      fonts?.removeEventListener("loadingdone", again);
+    };
+  }, []);
 
   // Measured before the first frame, so the box never shows at the default height.
   useLayoutEffect(() => {
@@ -222,11 +485,13 @@ export const PassageView = memo(function PassageView({
     box.scrollTo({ top: wanted, behavior: "smooth" });
   }, [typed, alignment.currentWordIndex, lineHeight, hasCaret]);
 
+  // The box is laid out on its own (strict containment, its height is fixed): a change inside it
+  // never makes the web view lay out and repaint the cards around it.
   return (
     <div
       ref={boxRef}
       data-testid="passage-box"
-      className="overflow-auto scroll-smooth pr-2"
+      className="overflow-auto scroll-smooth pr-2 [contain:strict]"
       style={{ height: `${visibleLines * lineHeight}px` }}
     >
       <div
@@ -238,15 +503,41 @@ export const PassageView = memo(function PassageView({
         }
         style={textStyle}
       >
-        {lines.map((line, lineIndex) => (
-          <div key={lineIndex}>
-            {line.blocks.map((block, index) => (
-              <PassageBlockView key={index} block={block} state={state} caretRef={caretRef} />
-            ))}
-            {/* A line without words still takes its height, like an empty line of text. */}
-            {line.wordCount === 0 && <br />}
-          </div>
-        ))}
+        {paragraphs.map((paragraph, index) => {
+          // A line without words still takes its height, like an empty line of text.
+          if (paragraph.wordCount === 0)
+            return (
+              <div key={index}>
+                <br />
+              </div>
+            );
+          const blocks =
+            index === caretParagraph && caretBlocks ? caretBlocks : layout.paragraphs[index];
+          if (!layout.byLine) {
+            return (
+              <div key={index}>
+                {blocks.map((block, chunk) => (
+                  <PassageBlockView
+                    key={chunk}
+                    block={block}
+                    state={state}
+                    caretRef={caretRef}
+                    asLine={false}
+                  />
+                ))}
+              </div>
+            );
+          }
+          const groups =
+            index === caretParagraph && caretGroups ? caretGroups : layout.groups[index];
+          return (
+            <Fragment key={index}>
+              {groups.map((lines, group) => (
+                <LineGroupView key={group} lines={lines} state={state} caretRef={caretRef} />
+              ))}
+            </Fragment>
+          );
+        })}
       </div>
     </div>
   );

@@ -1,5 +1,5 @@
 import { memo, type Ref } from "react";
-import { caretClasses, markClasses, wordMarks, type WordMode } from "./passageMarks";
+import { caretClasses, markClasses, wordClasses, wordMarks, type WordMode } from "./passageMarks";
 
 export interface PassageWordProps {
   text: string;
@@ -29,7 +29,7 @@ export const PassageWord = memo(function PassageWord({
   const marks = wordMarks(chars, mode, typed);
   return (
     // An inline block: a caret moving inside the word leaves its width, and so the line, unchanged.
-    <span data-word="" className="inline-block whitespace-nowrap">
+    <span data-word="" className={mode === "skipped" ? wordClasses.skipped : wordClasses.other}>
       {chars.map((char, index) => {
         const isCaret = index === caret;
         const drawCaret = isCaret && caretDrawn;

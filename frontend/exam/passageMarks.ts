@@ -6,13 +6,23 @@ export type CharMark = "right" | "wrong" | "struck" | "untyped" | "current";
 /** A word is either the one being typed now or shown by its alignment status. */
 export type WordMode = WordStatus | "current";
 
+// Every character carries an underline, and every word a line through it, drawn in a
+// transparent colour where the mark shows none: a keystroke then changes only colours, which the
+// web view repaints in place, instead of decorations, which make it lay out and repaint the whole
+// line the character stands in.
 export const markClasses: Record<CharMark, string> = {
-  right: "text-green-600",
-  wrong: "bg-red-50 text-red-600",
-  struck: "text-amber-600 line-through",
-  untyped: "text-slate-400",
+  right: "text-green-600 underline decoration-transparent",
+  wrong: "bg-red-50 text-red-600 underline decoration-transparent",
+  struck: "text-amber-600 underline decoration-transparent",
+  untyped: "text-slate-400 underline decoration-transparent",
   current: "bg-blue-50 text-slate-700 underline",
 };
+
+/** A skipped word is struck through as a whole; the line takes the struck characters' colour. */
+export const wordClasses = {
+  skipped: "inline-block whitespace-nowrap line-through decoration-amber-600",
+  other: "inline-block whitespace-nowrap line-through decoration-transparent",
+} as const;
 
 /** The caret's border; its pulse is drawn by `startCaretPulse`. */
 export const caretClasses = "border-l-2 border-solid border-blue-500";

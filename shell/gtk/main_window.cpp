@@ -44,6 +44,12 @@ WindowParts createWindow(WebKitWebContext* context, const WindowSettings& defini
     webkit_user_script_unref(script);
   }
 
+  // Classic scroll bars that take their own room. With software rendering, an overlay scroll
+  // bar of a box whose content overflows is repainted at about 40 frames a second for as long as
+  // it shows, idle or not, and each such frame widens the repainted area of whatever else
+  // changes in it (a keystroke, the caret's pulse) to a band across the window.
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
+
   auto* settings = webkit_settings_new();
   // Software rendering: steady on machines without a GPU and lighter on memory.
   webkit_settings_set_hardware_acceleration_policy(settings,
