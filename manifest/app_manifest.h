@@ -21,21 +21,12 @@ namespace vornik::manifest {
 
 using Json = nlohmann::json;
 
-// One window. The defaults are the shell's; the manifest sets only what the application needs.
-struct WindowDefinition {
-  std::string label = "main";
+// One window: what the shell draws it with, and what the manifest can say beyond that (kept so
+// the manifest reads back whole; the GTK backend has no use for it).
+struct WindowDefinition : shell::WindowSettings {
   bool create = true;
-  std::string url = "index.html";  // an application page; "index.html" stands for the root
-  std::string title;
-  double width = 800, height = 600;
-  std::optional<double> minWidth, minHeight, maxWidth, maxHeight;
-  std::optional<double> x, y;
-  bool center = false;
-  bool resizable = true, maximizable = true, minimizable = true, closable = true;
-  bool fullscreen = false, maximized = false;
-  bool focus = true, focusable = true, visible = true, decorations = true;
-  bool transparent = false, alwaysOnTop = false, alwaysOnBottom = false;
-  bool visibleOnAllWorkspaces = false, contentProtected = false, skipTaskbar = false;
+  bool maximizable = true, minimizable = true;
+  bool transparent = false, visibleOnAllWorkspaces = false, contentProtected = false;
   bool shadow = true, dragDropEnabled = true;
 };
 
