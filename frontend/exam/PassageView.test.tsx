@@ -12,16 +12,20 @@ vi.mock("./passageMarks", async (importOriginal) => {
 const englishStyle = { fontSize: "24px" };
 const devlysStyle = { fontFamily: "'Devlys 010', 'Kruti Dev 010', sans-serif", fontSize: "36px" };
 
-function show(rawContent: string, typed: string, hindi = false) {
-  return render(
+function passageView(rawContent: string, typed: string, hindi = false) {
+  return (
     <PassageView
       rawContent={rawContent}
       typed={typed}
       hindi={hindi}
       devlysStyle={devlysStyle}
       englishStyle={englishStyle}
-    />,
+    />
   );
+}
+
+function show(rawContent: string, typed: string, hindi = false) {
+  return render(passageView(rawContent, typed, hindi));
 }
 
 const letters = { right: "R", wrong: "W", struck: "S", untyped: "U", current: "C" } as const;
@@ -189,15 +193,7 @@ describe("redrawing after a keystroke", () => {
       });
       typed += key;
       vi.mocked(wordMarks).mockClear();
-      view.rerender(
-        <PassageView
-          rawContent={passage}
-          typed={typed}
-          hindi={false}
-          devlysStyle={devlysStyle}
-          englishStyle={englishStyle}
-        />,
-      );
+      view.rerender(passageView(passage, typed));
       await Promise.resolve();
       observer.disconnect();
       expect(vi.mocked(wordMarks).mock.calls.length).toBeLessThanOrEqual(2);
@@ -210,15 +206,7 @@ describe("redrawing after a keystroke", () => {
 describe("redrawing after an edit", () => {
   it("looks the same as a fresh drawing after every change, far-reaching ones included", () => {
     const passage = "the cat sat on the mat and the dog sat on the log";
-    const draw = (typed: string) => (
-      <PassageView
-        rawContent={passage}
-        typed={typed}
-        hindi={false}
-        devlysStyle={devlysStyle}
-        englishStyle={englishStyle}
-      />
-    );
+    const draw = (typed: string) => passageView(passage, typed);
     const view = render(draw(""));
     // Typing on, a skipped word, going back into an earlier word, deleting all, and a jump.
     for (const typed of [
