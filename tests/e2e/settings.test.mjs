@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { launchApp, sqliteRows, waitUntil } from "./lib/harness.mjs";
+import { launchApp, sqliteRows, waitUntil, xdotool } from "./lib/harness.mjs";
 
 // The harness closes the application when the file ends.
 let app;
@@ -51,13 +51,19 @@ test("saves the organisation name, resets everything and names the version", asy
   await pressButton("Home");
   await pressTile("Settings");
   await pressButton("Reset software");
-  const word = await app.waitFor('input[placeholder="RESET"]');
+  await app.waitFor('input[placeholder="RESET"]');
   assert.equal(
     await app.execute('return document.activeElement?.getAttribute("placeholder")'),
     "RESET",
     "the overlay's input has the focus at once",
   );
-  await word.type("RESET");
+  // Real Tab keys go round the overlay's two controls and back to the word, never behind it.
+  await xdotool("windowfocus", "--sync", await app.mainWindow());
+  await xdotool("key", "Tab", "Tab", "Tab");
+  await waitUntil(() => app.execute('return document.activeElement?.textContent === "Cancel"'), {
+    what: "the focus on the overlay's Cancel",
+  });
+  await xdotool("key", "shift+Tab", "type", "RESET");
   await app.waitForText("[role=alertdialog] h2", "Reset everything now?");
   await (await app.waitForText("[role=alertdialog] button", "Delete all data")).click();
 
