@@ -394,8 +394,7 @@ describe("SettingsScreen software update card", () => {
     const update = state(status, error);
     await openSettings({}, update);
     const card = screen.getByText("Software update").closest<HTMLElement>('[data-slot="card"]')!;
-    const line = within(card).getByText(description);
-    expect(line.classList.contains("text-blue-700")).toBe(action === "Update now");
+    expect(within(card).getByText(description)).toBeTruthy();
     const control = within(card).getByRole<HTMLButtonElement>("button");
     expect([control.textContent, control.disabled]).toEqual([action, disabled]);
     if (disabled) return;

@@ -26,6 +26,16 @@ const homeDescription = (text) => app.waitForText('[data-slot="card-description"
 
 test("saves the organisation name, resets everything and names the version", async () => {
   await homeDescription("Typing test demo");
+  // The home screen's two tiles stand side by side, one row of two equal columns.
+  const tiles = await app.execute(`
+    return [...document.querySelectorAll("main button")].map((tile) => {
+      const { top, left, width } = tile.getBoundingClientRect();
+      return { top, left, width };
+    });`);
+  assert.equal(tiles.length, 2);
+  assert.equal(tiles[1].top, tiles[0].top);
+  assert.equal(tiles[1].width, tiles[0].width);
+  assert.ok(tiles[1].left >= tiles[0].left + tiles[0].width, JSON.stringify(tiles));
   await pressTile("Settings");
   await app.waitForText("p", "Vornik Demo v0.2.0");
 
