@@ -9,6 +9,7 @@
 // It prints "ready" once its window is shown (or it owns the selections), and for a drag
 // "drag-end" when the drop has been answered, so a test waits on lines instead of time.
 #include <gtk/gtk.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -31,9 +32,7 @@ void say(const char* line) {
   std::fflush(stdout);
 }
 
-void onDragEnd(GtkWidget*, GdkDragContext*, gpointer) {
-  say("drag-end");
-}
+void onDragEnd(GtkWidget*, GdkDragContext*, gpointer) { say("drag-end"); }
 
 gboolean onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
   std::printf("drag-failed %d\n", static_cast<int>(result));
@@ -41,9 +40,7 @@ gboolean onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointe
   return TRUE;  // no animation of the label flying back
 }
 
-void onMapped(GtkWidget*, GdkEvent*, gpointer) {
-  say("ready");
-}
+void onMapped(GtkWidget*, GdkEvent*, gpointer) { say("ready"); }
 
 int dragSource() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
