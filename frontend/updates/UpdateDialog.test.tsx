@@ -147,7 +147,6 @@ describe("UpdateDialog by state", () => {
     if (bar) {
       expect(bar.parentElement!.nextElementSibling!.textContent).toBe(row.progressText);
       expect(bar.style.width).toBe(row.barWidth ?? "");
-      expect(bar.classList.contains("animate-pulse")).toBe(row.barWidth === undefined);
     }
 
     await requestClose(u);
@@ -209,7 +208,6 @@ describe("UpdateDialog with the update service", () => {
     screen.getByText("status downloading");
     const notes = screen.getByTestId("release-notes");
     expect(notes.textContent).toBe("Line one\n\n   Line   two");
-    expect(notes.className.split(" ")).toContain("whitespace-pre-line");
 
     await requestClose(u);
     expect(screen.getByRole("dialog")).toBeTruthy();

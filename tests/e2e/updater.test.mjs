@@ -286,7 +286,19 @@ test("from the settings screen, a good signature starts the installer, the app e
   // starts the installation as it opens.
   await app.navigate("/settings");
   await (await app.waitForText("button", "Check for updates")).click();
-  await (await app.waitForText("button", "Update now", 20000)).click();
+  const updateNow = await app.waitForText("button", "Update now", 20000);
+  // While an update is in hand the card says so in blue-700.
+  const colours = await app.execute(`
+    const line = [...document.querySelectorAll("[data-slot=card-description]")].find((element) =>
+      element.textContent.startsWith("Version 0.3.0 is available"));
+    const probe = document.createElement("span");
+    probe.style.color = "oklch(48.8% 0.243 264.376)";
+    document.body.append(probe);
+    const colours = [getComputedStyle(line).color, getComputedStyle(probe).color];
+    probe.remove();
+    return colours;`);
+  assert.equal(colours[0], colours[1]);
+  await updateNow.click();
   const argsFile = join(folder, "installer-args");
   await waitUntil(() => existsSync(argsFile), { timeoutMs: 20000, what: "the stand-in installer" });
   const installerArgs = (await readFile(argsFile, "utf8")).split("\0").slice(0, -1);
