@@ -128,19 +128,22 @@ void followErrors(int fd, LastLine& lastLine) {
   lastLine.endLine();
 }
 
-// Records why the installation failed: the installer's last line of error output, else how
-// it ended. Written to a side file first and then renamed, so a reader sees all of it or none.
+// Records why the installation failed: the installer's last line of error output and how it
+// ended. Written to a side file first and then renamed, so a reader sees all of it or none.
 void recordFailure(const RunnerPlan& plan, int status, const LastLine& lastLine) {
   Text<1024> reason;
   if (lastLine.last().length > 0) {
     reason.add(lastLine.last().bytes, lastLine.last().length);
-  } else if (WIFSIGNALED(status)) {
+    reason.add(" (");
+  }
+  if (WIFSIGNALED(status)) {
     reason.add("the installer was ended by signal ");
     reason.addNumber(WTERMSIG(status));
   } else {
-    reason.add("the installer ended with exit status ");
+    reason.add(lastLine.last().length > 0 ? "exit status " : "the installer ended with exit status ");
     reason.addNumber(WEXITSTATUS(status));
   }
+  if (lastLine.last().length > 0) reason.add(")");
   reason.add("\n");
   ::mkdir(plan.failureFolder.c_str(), 0700);
   const int fd = ::open(plan.failurePart.c_str(),

@@ -65,7 +65,10 @@ TEST(InstallStart, HowTheInstallerEndedIsRecordedAndThePackageRemovedWhateverThe
       // the standard output do not count.
       {"echo 'Reading package lists...'; echo 'E: dpkg was interrupted\r' >&2; echo '  ' >&2; "
        "exit 100",
-       "E: dpkg was interrupted"},
+       "E: dpkg was interrupted (exit status 100)"},
+      {"echo 'Error executing command as another user: Request dismissed' >&2; kill -TERM $$",
+       "Error executing command as another user: Request dismissed (the installer was ended by "
+       "signal 15)"},
       {"exit 3", "the installer ended with exit status 3"},
       {"kill -TERM $$", "the installer was ended by signal 15"},
       {"echo 'all done' >&2; exit 0", nullptr},

@@ -480,7 +480,10 @@ test("a second download of an update being installed is refused; a failing insta
   assert.deepEqual(await readFile(join(folder, "installed.deb")), packageBytes());
   // Once the installer had ended, its runner removed the package and recorded the failure.
   await waitUntil(() => !existsSync(dirname(packagePath)), { what: "the package to go" });
-  assert.equal(await readFile(failureFile(app.profile), "utf8"), `0.3.0\n${INSTALLER_FAILURE}\n`);
+  assert.equal(
+    await readFile(failureFile(app.profile), "utf8"),
+    `0.3.0\n${INSTALLER_FAILURE} (exit status 100)\n`,
+  );
 });
 
 test("the next start shows the failure in the update dialog and installs again only on Try again", async () => {
@@ -494,7 +497,7 @@ test("the next start shows the failure in the update dialog and installs again o
   await (await app.waitForText("button", "Update now", 20000)).click();
   await app.waitForText(
     "[role=dialog] [role=alert]",
-    `The update could not be installed: ${INSTALLER_FAILURE}`,
+    `The update could not be installed: ${INSTALLER_FAILURE} (exit status 100)`,
   );
   assert.ok(!requests.some((request) => request.url === "/download/update.deb"));
 
