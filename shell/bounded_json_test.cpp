@@ -34,8 +34,7 @@ TEST(BoundedJson, RefusesNestingBeyondTheBoundWhileReading) {
     const auto parsed = parseBoundedJson<nlohmann::json>(text, limit);
     EXPECT_EQ(parsed.ok(), accepted) << text << " limit " << limit;
     if (!accepted && !parsed) {
-      EXPECT_EQ(parsed.error(),
-                "JSON nested more than " + std::to_string(limit) + " levels deep");
+      EXPECT_EQ(parsed.error(), "JSON nested more than " + std::to_string(limit) + " levels deep");
     }
   }
 }

@@ -75,8 +75,7 @@ TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
                           {"dist/", "", AE_IFDIR},
                           {"dist/vornik-demo_0.3.0_amd64.DEB", "first"},
                           {"dist/other.deb", "second"}});
-  EXPECT_EQ(firstEntryWithExtension(fileOf(zip), kDeb).value(),
-            "dist/vornik-demo_0.3.0_amd64.DEB");
+  EXPECT_EQ(firstEntryWithExtension(fileOf(zip), kDeb).value(), "dist/vornik-demo_0.3.0_amd64.DEB");
   EXPECT_TRUE(stdfs::is_empty(folder));  // looking unpacks nothing
   auto files = unpackZip(fileOf(zip), folder);
   ASSERT_TRUE(files) << files.error();

@@ -77,7 +77,8 @@ struct Text {
   void addNumber(int value) {
     char digits[12];
     std::size_t count = 0;
-    unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned magnitude =
+        value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
       digits[count++] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
@@ -140,14 +141,15 @@ void recordFailure(const RunnerPlan& plan, int status, const LastLine& lastLine)
     reason.add("the installer was ended by signal ");
     reason.addNumber(WTERMSIG(status));
   } else {
-    reason.add(lastLine.last().length > 0 ? "exit status " : "the installer ended with exit status ");
+    reason.add(lastLine.last().length > 0 ? "exit status "
+                                          : "the installer ended with exit status ");
     reason.addNumber(WEXITSTATUS(status));
   }
   if (lastLine.last().length > 0) reason.add(")");
   reason.add("\n");
   ::mkdir(plan.failureFolder.c_str(), 0700);
-  const int fd = ::open(plan.failurePart.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(plan.failurePart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   writeAll(fd, plan.failureHead.data(), plan.failureHead.size());
   writeAll(fd, reason.bytes, reason.length);

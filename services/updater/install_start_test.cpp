@@ -1,5 +1,7 @@
 // The installer's runner with real processes: how it starts the installer, and what it leaves
 // once the installer has ended.
+#include "services/updater/install_start.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "services/updater/install_failure.h"
-#include "services/updater/install_start.h"
 #include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
@@ -84,8 +85,8 @@ TEST(InstallStart, HowTheInstallerEndedIsRecordedAndThePackageRemovedWhateverThe
     // An earlier failure, which a success clears and a failure replaces.
     std::ofstream(failureFile) << "0.2.9\nan older failure\n";
 
-    ASSERT_TRUE(startInstaller({"/bin/sh", "-c", script}, {std::nullopt, package, failureFile,
-                                                           "0.3.0"}));
+    ASSERT_TRUE(
+        startInstaller({"/bin/sh", "-c", script}, {std::nullopt, package, failureFile, "0.3.0"}));
     if (reason) {
       ASSERT_TRUE(eventually([&] {
         const auto failure = readInstallFailure(failureFile);
@@ -107,11 +108,8 @@ TEST(InstallFailureFile, OnlyAWholeRecordCounts) {
   const auto file = installFailureFile(config.path());
   EXPECT_FALSE(readInstallFailure(file));
   const std::pair<const char*, bool> cases[] = {
-      {"0.3.0\nE: broken\n", true},
-      {"0.3.0\nE: broken", false},  // cut short
-      {"0.3.0\n\n", false},
-      {"\nE: broken\n", false},
-      {"", false},
+      {"0.3.0\nE: broken\n", true}, {"0.3.0\nE: broken", false},  // cut short
+      {"0.3.0\n\n", false},         {"\nE: broken\n", false},    {"", false},
   };
   for (const auto& [text, whole] : cases) {
     std::ofstream(file, std::ios::trunc) << text;

@@ -104,8 +104,8 @@ TEST(InstallerArguments, Msiexec) {
 }
 
 TEST(InstallerArguments, TheVerifiedPackageGoesToTheUpdateHelperThroughPkexec) {
-  const PrivilegedInstall install{"/usr/lib/vornik-demo/install-update", "/c/u/a b.deb", "U2lnbg==",
-                                  "0.3.0"};
+  const PrivilegedInstall install{"/usr/lib/vornik-demo/install-update", "/c/u/a b.deb",
+                                  "U2lnbg==", "0.3.0"};
   EXPECT_EQ(privilegedInstallCommand(install, false),
             (Strings{"/usr/bin/pkexec", "/usr/lib/vornik-demo/install-update", "/c/u/a b.deb",
                      "U2lnbg==", "0.3.0"}));

@@ -1,10 +1,9 @@
 // Signatures made by the real minisign tool, checked by our libsodium verification.
 #include "services/updater/minisign.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -102,8 +101,7 @@ TEST_F(MinisignTest, EveryFailureStopsTheInstallation) {
     for (const auto& result : verifyBoth(entry.bytes, entry.publicKey, entry.signature)) {
       ASSERT_FALSE(result) << entry.expected;
       if (entry.expected.ends_with("...")) {
-        EXPECT_TRUE(
-            result.error().starts_with(entry.expected.substr(0, entry.expected.size() - 3)))
+        EXPECT_TRUE(result.error().starts_with(entry.expected.substr(0, entry.expected.size() - 3)))
             << result.error();
       } else {
         EXPECT_EQ(result.error(), entry.expected);

@@ -52,8 +52,8 @@ Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 Failure tooLarge() {
-  return fail("the update download is over the limit of " +
-              std::to_string(kMaxPackageBytes >> 20) + " MiB");
+  return fail("the update download is over the limit of " + std::to_string(kMaxPackageBytes >> 20) +
+              " MiB");
 }
 
 // Receives the file into `fd` with the progress events.

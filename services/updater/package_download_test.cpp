@@ -75,7 +75,8 @@ TEST_F(PackageDownloadTest, AVerifiedPackageIsKeptInAFolderOnlyThisUserCanEnter)
   EXPECT_EQ(Bytes(kept.begin(), kept.end()), bytes);
   const auto messages = events();
   ASSERT_GE(messages.size(), 3u);
-  EXPECT_EQ(messages.front(), Json::parse(R"({"event":"Started","data":{"contentLength":100000}})"));
+  EXPECT_EQ(messages.front(),
+            Json::parse(R"({"event":"Started","data":{"contentLength":100000}})"));
   EXPECT_EQ(messages.back(), Json::parse(R"({"event":"Finished"})"));
   std::size_t received = 0;
   for (std::size_t i = 1; i + 1 < messages.size(); ++i) {

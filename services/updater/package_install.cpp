@@ -151,8 +151,7 @@ Result<int> runInstaller(std::vector<std::string> command, const stdfs::path& pa
   std::string language = "LANG=C.UTF-8";
   char* environment[] = {path.data(), frontend.data(), language.data(), nullptr};
   pid_t child = 0;
-  const int error =
-      ::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environment);
+  const int error = ::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environment);
   if (error != 0) return fail("cannot start " + command.front() + ": " + std::strerror(error));
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {

@@ -73,17 +73,26 @@ class PackageInstallTest : public ::testing::Test {
     // and what it found there, and ends with the status in `status`.
     writeText(folder / "apt-get",
               "#!/bin/sh\n"
-              "printf 'swapped' > '" + downloaded.string() + "'\n"
-              "printf '%s' \"$4\" > '" + (folder / "given-path").string() + "'\n"
-              "cp \"$4\" '" + (folder / "installed").string() + "'\n"
-              "exit $(cat '" + (folder / "status").string() + "')\n");
+              "printf 'swapped' > '" +
+                  downloaded.string() +
+                  "'\n"
+                  "printf '%s' \"$4\" > '" +
+                  (folder / "given-path").string() +
+                  "'\n"
+                  "cp \"$4\" '" +
+                  (folder / "installed").string() +
+                  "'\n"
+                  "exit $(cat '" +
+                  (folder / "status").string() + "')\n");
     stdfs::permissions(folder / "apt-get", stdfs::perms::owner_all);
     writeText(folder / "status", "0");
   }
 
   PackageInstall request(const std::string& signature, const std::string& version = "0.3.0") {
-    return {downloaded, signature, version, signer->publicKey(), workRoot,
-            {(folder / "apt-get").string(), "install", "--yes", "--no-remove"}, 1 << 20};
+    return {downloaded, signature,
+            version,    signer->publicKey(),
+            workRoot,   {(folder / "apt-get").string(), "install", "--yes", "--no-remove"},
+            1 << 20};
   }
 
   // The helper's folder holds nothing once it has finished.

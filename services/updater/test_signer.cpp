@@ -37,10 +37,9 @@ std::string TestSigner::publicKey() const {
 std::string TestSigner::sign(const std::vector<std::uint8_t>& data,
                              const std::string& trustedComment, bool legacy) {
   std::ofstream(folder_ / "file", std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()),
-             static_cast<std::streamsize>(data.size()));
-  run(std::string("-S ") + (legacy ? "-l " : "") + "-s " + path("key.sec") + " -m " +
-      path("file") + " -t '" + trustedComment + "'");
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  run(std::string("-S ") + (legacy ? "-l " : "") + "-s " + path("key.sec") + " -m " + path("file") +
+      " -t '" + trustedComment + "'");
   return base64(shell::testing::readText(folder_ / "file.minisig"));
 }
 

@@ -18,9 +18,8 @@ TEST(UpdateRecords, OneCommandAtATimeHoldsARecord) {
     auto first = records.claim(rid);
     ASSERT_TRUE(first) << first.error();
     // A second download or installation of the same update while the first runs.
-    EXPECT_EQ(records.claim(rid).error(),
-              "the update with rid " + std::to_string(rid) +
-                  " is already being downloaded or installed");
+    EXPECT_EQ(records.claim(rid).error(), "the update with rid " + std::to_string(rid) +
+                                              " is already being downloaded or installed");
   }
   EXPECT_TRUE(records.claim(rid));  // free again once the first has ended
 }

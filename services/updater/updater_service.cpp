@@ -102,8 +102,8 @@ class UpdaterService final : public shell::HostService {
     answer["rid"] = records_.replace(std::make_unique<UpdateRecord>(
         UpdateRecord{std::move(release), std::move(found->entry), std::nullopt}));
     // The installer's words may not be UTF-8: they are replaced, never refused.
-    return CommandAnswer(
-        shell::JsonText{answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
+    return CommandAnswer(shell::JsonText{
+        answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
   }
 
   Result<RecordClaim> claimFor(const Json& args) {
