@@ -2,6 +2,7 @@
 // exec() the children call only async-signal-safe functions: no allocation, no stdio. Every
 // argument vector, path and text is made before the first fork.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,17 +117,36 @@ class LastLine {
   Text<512> last_;
 };
 
-// Passes the installer's error output on to ours until it ends, keeping its last line.
-void followErrors(int fd, LastLine& lastLine) {
+// Passes the installer's error output on to ours, keeping its last line, until the installer
+// has ended; answers its wait status. A program the installer left running may hold the output
+// open for ever, so the end is the installer's own, not the output's.
+int followInstaller(pid_t child, int errors, LastLine& lastLine) {
   char buffer[4096];
+  int status = 0;
+  bool ended = false;
   while (true) {
-    const auto got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
-    lastLine.feed(buffer, static_cast<std::size_t>(got));
+    pollfd ready{errors, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, ended ? 0 : 250);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled > 0) {
+      const auto got = ::read(errors, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got > 0) {
+        writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+        lastLine.feed(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+    } else if (polled == 0 && !ended) {
+      // Once the installer has ended, what is still in the pipe is taken, and no more.
+      ended = ::waitpid(child, &status, WNOHANG) == child;
+      continue;
+    }
+    break;
   }
   lastLine.endLine();
+  while (!ended && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 // Records why the installation failed: the installer's last line of error output and how it
@@ -209,10 +229,7 @@ void defaultSignals() {
   ::close(report);  // the program learns that the installer runs
 
   LastLine lastLine;
-  followErrors(errors[0], lastLine);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = followInstaller(child, errors[0], lastLine);
   if (!plan.package.empty()) {
     ::unlink(plan.package.c_str());
     ::rmdir(plan.packageFolder.c_str());

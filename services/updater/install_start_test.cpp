@@ -3,6 +3,7 @@
 #include "services/updater/install_start.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,6 +102,22 @@ TEST(InstallStart, HowTheInstallerEndedIsRecordedAndThePackageRemovedWhateverThe
     EXPECT_FALSE(stdfs::exists(folder)) << script;
     EXPECT_FALSE(stdfs::exists(failureFile.string() + ".part"));
   }
+}
+
+TEST(InstallStart, TheInstallersEndCountsNotTheEndOfItsOutput) {
+  // A program the installer leaves running keeps its error output open.
+  const TemporaryFolder config("vornik-install-config");
+  const auto failureFile = installFailureFile(config.path());
+  const auto pidFile = config / "left-running";
+  const std::string script = "sleep 120 & echo $! > '" + pidFile.string() +
+                             "'; echo 'E: left a program running' >&2; exit 1";
+  ASSERT_TRUE(startInstaller({"/bin/sh", "-c", script}, {std::nullopt, {}, failureFile, "0.3.0"}));
+  const bool recorded = eventually([&] { return readInstallFailure(failureFile).has_value(); });
+  std::ifstream pid(pidFile);
+  int leftRunning = 0;
+  if (pid >> leftRunning && leftRunning > 0) ::kill(leftRunning, SIGKILL);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(readInstallFailure(failureFile)->reason, "E: left a program running (exit status 1)");
 }
 
 TEST(InstallFailureFile, OnlyAWholeRecordCounts) {
