@@ -22,18 +22,17 @@ struct Transfer {
   const OnAnswer* onAnswer = nullptr;
   const OnBody* onBody = nullptr;
   bool answered = false;
-  bool followsRedirects = true;
   bool hasLocation = false;  // the answer whose headers are being read names a new location
   std::optional<Failure> stoppedBy;
   HttpAnswer answer;
 
   // Whether the answer whose headers just ended is only a step to another one: an interim 1xx
-  // answer, or a redirect that libcurl follows.
+  // answer, or a redirect with a location (libcurl follows those here).
   bool isIntermediate() const {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return true;
-    return followsRedirects && hasLocation && status >= 300 && status < 400 && status != 304;
+    return hasLocation && status >= 300 && status < 400 && status != 304;
   }
 
   // Reports the answer once its status is final (not a redirect we follow, not 1xx).
