@@ -37,6 +37,9 @@ for size in 32x32 128x128 256x256; do
   expect "icon $size" "$contents" " \./usr/share/icons/hicolor/$size/apps/com\.vornik\.demo\.png$"
 done
 expect "bundle mark" "$contents" ' \./usr/lib/vornik-demo/bundle-type$'
+expect "update helper" "$contents" '^-rwxr-xr-x root/root .* \./usr/lib/vornik-demo/install-update$'
+expect "update helper's polkit action" "$contents" \
+  ' \./usr/share/polkit-1/actions/com\.vornik\.demo\.install-update\.policy$'
 expect "copyright" "$contents" ' \./usr/share/doc/vornik-demo/copyright$'
 
 file_of() { dpkg-deb --fsys-tarfile "$deb" | tar -xO "$1"; }
@@ -46,6 +49,9 @@ expect "desktop comment" "$desktop" '^Comment=Vornik Demo: try the typing test$'
 expect "desktop command" "$desktop" '^Exec=vornik-demo$'
 expect "desktop icon" "$desktop" '^Icon=com\.vornik\.demo$'
 expect "bundle mark text" "$(file_of ./usr/lib/vornik-demo/bundle-type)" '^deb$'
+expect "polkit action names the helper" \
+  "$(file_of ./usr/share/polkit-1/actions/com.vornik.demo.install-update.policy)" \
+  '<annotate key="org\.freedesktop\.policykit\.exec\.path">/usr/lib/vornik-demo/install-update</annotate>'
 file_of ./usr/share/icons/hicolor/256x256/apps/com.vornik.demo.png >"$work/icon.png"
 expect "256 pixel icon" "$(file "$work/icon.png")" 'PNG image data, 256 x 256'
 
