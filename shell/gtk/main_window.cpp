@@ -1,5 +1,7 @@
 #include "shell/gtk/main_window.h"
 
+#include <cstdio>
+
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/scheme_handler.h"
 
@@ -15,6 +17,21 @@ void setIcon(GtkWindow* window, const RgbaImage& icon) {
       static_cast<int>(icon.height), static_cast<int>(icon.width * 4),
       [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, copy));
   gtk_window_set_icon(window, pixbuf.get());
+}
+
+// The window's own background and the view's, which it paints until the page has painted (and
+// wherever the page leaves transparent). Only this window takes the style.
+void paintBackground(GtkWindow* window, WebKitWebView* view, const RgbColor& colour) {
+  const GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view, &rgba);
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", colour.red,
+                colour.green, colour.blue);
+  auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 // A window URL naming an application page opens that page on the own origin; the start
@@ -92,6 +109,7 @@ WindowParts createWindow(WebKitWebContext* context, const WindowSettings& defini
     gtk_window_move(window, static_cast<int>(*definition.x), static_cast<int>(*definition.y));
   }
   if (icon) setIcon(window, *icon);
+  if (definition.backgroundColor) paintBackground(window, view, *definition.backgroundColor);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   webkit_web_view_load_uri(view, startAddress(definition.url).c_str());
