@@ -19,8 +19,9 @@ void setIcon(GtkWindow* window, const RgbaImage& icon) {
   gtk_window_set_icon(window, pixbuf.get());
 }
 
-// The window's own background and the view's, which it paints until the page has painted (and
-// wherever the page leaves transparent). Only this window takes the style.
+// One colour from the window's first frame until the page paints: the window system fills the
+// new window with it as it maps, GTK paints the window with it, and the view paints it until the
+// page's first paint (and wherever the page stays transparent). Only this window takes it.
 void paintBackground(GtkWindow* window, WebKitWebView* view, const RgbColor& colour) {
   const GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &rgba);
@@ -32,6 +33,13 @@ void paintBackground(GtkWindow* window, WebKitWebView* view, const RgbColor& col
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // Without a background of its own the X window shows what lay beneath it (black under a bare
+  // X server) until GTK's first paint, 0.1-0.2 s after mapping. GTK deprecates setting it in
+  // favour of painting, which cannot cover that gap.
+  gtk_widget_realize(GTK_WIDGET(window));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window)), &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 // A window URL naming an application page opens that page on the own origin; the start

@@ -83,14 +83,16 @@ test("the window's class is the identifier its desktop entry is named after, and
        return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];`,
     );
     assert.notDeepEqual(startScreen, [255, 255, 255]);
+    // The page's first paint, before the screens are drawn into the empty root.
+    await app.execute('document.getElementById("root").style.display = "none";');
+    assert.deepEqual(await middlePixel(app, await app.screenshot()), startScreen, "page");
     // With nothing of the page painted, what shows is the view's own background: the colour it
     // paints from the first frame until the page's first paint.
     await app.execute(
       `for (const element of [document.documentElement, document.body])
-         element.style.setProperty("background", "transparent", "important");
-       document.getElementById("root").style.visibility = "hidden";`,
+         element.style.setProperty("background", "transparent", "important");`,
     );
-    assert.deepEqual(await middlePixel(app, await app.screenshot()), startScreen);
+    assert.deepEqual(await middlePixel(app, await app.screenshot()), startScreen, "view");
   } finally {
     await app.close();
   }
