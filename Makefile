@@ -24,8 +24,10 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
+# The package is checked as it is made: contents, the program's hardening, lintian.
 package: build-release
 	cd $(RELEASE_DIR) && cpack -G DEB
+	packaging/check-package.sh $(RELEASE_DIR)/vornik-demo_*.deb
 
 run: build-release
 	@scripts/run-app.sh $(RELEASE_DIR)/vornik-demo

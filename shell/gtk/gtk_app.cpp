@@ -208,10 +208,14 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
                  diagnostic.c_str());
     return 101;
   };
+  // The desktop matches a window to its desktop entry by the window's class (WM_CLASS) or, on
+  // Wayland, its application id: both are the identifier, after which the entry is named.
+  g_set_prgname(settings.identifier.c_str());
   int argc = 0;
   if (!gtk_init_check(&argc, nullptr)) {
     return report("Runtime(" + quoted("cannot open the display") + ")");
   }
+  gdk_set_program_class(settings.identifier.c_str());
 
   auto configDir = std::filesystem::path(g_get_user_config_dir()) / settings.identifier;
   GtkHost host(builder.arguments(), configDir);
