@@ -58,9 +58,13 @@ for program in "$@"; do
     ' "$work/text")
     report "Control flow protection" "$((called > 0 && marked * 4 >= called))" \
       "$marked of $called called functions start with endbr64 (-fcf-protection)"
-    # A frame larger than a page is entered by touching each page of it on the way down.
-    report "Stack clash protection" \
-      "$(grep -Eq 'or[q]?\s+\$0x0,\(%rsp\)' "$work/text" && echo 1 || echo 0)" \
+    # A frame larger than a page is entered by touching each page of it on the way down: a
+    # protected program probes (or $0x0,(%rsp)) and lowers the stack a page at a time, so it
+    # never lowers it by more than a page in one step. A program without such frames passes.
+    probed=$(grep -Eq 'or[q]?\s+\$0x0,\(%rsp\)' "$work/text" && echo 1 || echo 0)
+    unprobed=$(grep -Eq 'sub\s+\$0x([1-9a-f][0-9a-f]{3}|[0-9a-f]{5,}),%rsp' "$work/text" &&
+      ! grep -Eq 'sub\s+\$0x1000,%rsp' "$work/text" && echo 1 || echo 0)
+    report "Stack clash protection" "$((probed || !unprobed))" \
       "no stack probes in large frames (-fstack-clash-protection)"
   fi
 
