@@ -13,6 +13,7 @@
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/web_policy.h"
 #include "shell/service_host.h"
 #include "shell/task_pool.h"
 #include "shell/wire_contract.h"
@@ -244,6 +245,7 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   // The display's icon size is known only now that GTK runs, and only on this thread.
   if (settings.windowIcon) state.windowIcon = settings.windowIcon();
   registerScheme(state.context, &scheme);
+  refuseDownloads(state.context);
   // The bridge script runs first: the services' page scripts take its invoke when they run.
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/web_policy.h"
 
 namespace vornik::shell::gtk {
 
@@ -61,6 +62,7 @@ WindowParts createWindow(WebKitWebContext* context, const WindowSettings& defini
       settings, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
+  keepOnOwnPages(view);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, definition.title.c_str());

@@ -1,55 +1,21 @@
 // The command transport under attack, through the real executable: bodies WebKit cannot hand
-// over, deep and oversized arguments, frames and pages of other origins, forged names. Every
-// row ends in an error answer (or no answer at all for a page that may not have one) with the
-// application still running and nothing executed.
+// over, deep and oversized arguments, other hosts of the scheme, forged names. Every row ends in
+// an error answer with the application still running and nothing executed. Pages and frames of
+// other origins cannot load at all (attacks-web.test.mjs).
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
 import { after, before, test } from "node:test";
-import { launchApp, ORIGIN, waitUntil } from "./lib/harness.mjs";
+import { launchApp, waitUntil } from "./lib/harness.mjs";
 
 const db = "sqlite:typingtest.db";
 const MiB = 1024 * 1024;
 
 let app;
-let server;
-let pages; // "http://127.0.0.1:<port>"
-
-// A page of another origin. In a frame, it sends one command request to the application's
-// origin (`mode`: "cors-json" or "cors-blob" with the key taken from the address's fragment,
-// "nocors-blob" without it) and tells its parent when the request has settled.
-const framePage = `<!doctype html><title>other origin</title><script>
-  const mode = new URLSearchParams(location.search).get("mode");
-  const key = location.hash.slice(1);
-  const insert = JSON.stringify({
-    db: "${db}",
-    query: "INSERT INTO settings (setting_key, setting_value) VALUES ('from-frame', $1)",
-    values: [mode],
-  });
-  const request = {
-    "cors-json": { method: "POST", headers: { "Content-Type": "application/json", "X-Vornik-Key": key }, body: insert },
-    "cors-blob": { method: "POST", headers: { "X-Vornik-Key": key }, body: new Blob([insert]) },
-    "nocors-blob": { method: "POST", mode: "no-cors", body: new Blob([insert]) },
-  }[mode];
-  if (request) {
-    fetch("${ORIGIN}/.ipc/" + encodeURIComponent("plugin:sql|execute"), request)
-      .then(() => "answered", () => "rejected")
-      .then((how) => parent.postMessage(how, "*"));
-  }
-</script><p>other origin</p>`;
-
 before(async () => {
-  server = createServer((request, response) => {
-    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(framePage);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  pages = `http://127.0.0.1:${server.address().port}`;
   app = await launchApp();
   await app.call("POST", "/timeouts", { script: 90000 });
 });
 after(async () => {
   await app?.close();
-  await new Promise((resolve) => server?.close(resolve));
 });
 
 // Sends one command request from the application's page with a body made in the page:
@@ -86,16 +52,6 @@ function send(name, spec) {
 
 async function assertAlive() {
   assert.deepEqual(await app.command("plugin:app|version"), { ok: true, text: '"0.2.0"' });
-}
-
-async function settingsRows(key) {
-  const answer = await app.command("plugin:sql|select", {
-    db,
-    query: "SELECT setting_value FROM settings WHERE setting_key = $1",
-    values: [key],
-  });
-  assert.equal(answer.ok, true, answer.text);
-  return JSON.parse(answer.text);
 }
 
 const json = "application/json";
@@ -218,83 +174,32 @@ test("the page cannot replace or change the bridge object with the key", async (
   await assertAlive();
 });
 
-test("frames of another origin get no command through, with or without the key", async () => {
+test("a request to another host or port of the scheme is refused before its body is read", async () => {
   const key = await app.execute("return window.__VORNIK_IPC__.key");
-  for (const mode of ["cors-json", "cors-blob", "nocors-blob"]) {
-    const settled = await app.executeAsync(
-      `const [src, done] = arguments;
-       const frame = document.createElement("iframe");
-       window.addEventListener("message", function heard(event) {
-         if (event.source !== frame.contentWindow) return;
-         window.removeEventListener("message", heard);
-         frame.remove();
-         done(String(event.data));
-       });
-       frame.src = src;
-       document.body.appendChild(frame);`,
-      `${pages}/frame.html?mode=${mode}#${key}`,
+  for (const origin of ["vornik://localhost.evil", "vornik://other", "vornik://localhost:8080"]) {
+    // The channel fetch is granted to every origin: only the address keeps the Blob unread.
+    const result = await app.executeAsync(
+      `const [address, key, done] = arguments;
+       const send = document.createElement("iframe");
+       document.body.appendChild(send);
+       send.contentWindow.fetch(address, {
+         method: "POST",
+         headers: { "X-Vornik-Key": key },
+         body: new Blob(['{"id":1}']),
+       }).then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
+               (e) => done({ ok: false, status: 0, text: String(e) }))
+         .finally(() => send.remove());`,
+      `${origin}/.ipc/${encodeURIComponent("plugin:__CHANNEL__|fetch")}`,
+      key,
     );
-    assert.ok(["answered", "rejected"].includes(settled), mode);
+    // The engine itself may refuse the cross-origin request; if it reaches the host, the host
+    // refuses it by its address.
+    assert.ok(
+      result.text === "command requests go to vornik://localhost only" ||
+        result.text === "TypeError: Load failed",
+      `${origin}: ${JSON.stringify(result)}`,
+    );
+    assert.equal(result.ok, false, origin);
     await assertAlive();
-    assert.deepEqual(await settingsRows("from-frame"), [], mode);
   }
-});
-
-test("a document on another host of the scheme gets no command through, even with the key", async () => {
-  const key = await app.execute("return window.__VORNIK_IPC__.key");
-  try {
-    for (const origin of ["vornik://localhost.evil", "vornik://other"]) {
-      await app.navigate(`${origin}/`);
-      await waitUntil(() => app.execute('return document.readyState === "complete"'), {
-        what: `${origin} to load`,
-      });
-      // No guard runs there, and the channel fetch is granted to every origin: only the address
-      // keeps the Blob body unread.
-      const result = await app.executeAsync(
-        `const [key, done] = arguments;
-         fetch("/.ipc/" + encodeURIComponent("plugin:__CHANNEL__|fetch"), {
-           method: "POST",
-           headers: { "X-Vornik-Key": key },
-           body: new Blob(['{"id":1}']),
-         }).then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
-                 (e) => done({ ok: false, status: 0, text: String(e) }));`,
-        key,
-      );
-      assert.deepEqual(
-        result,
-        { ok: false, status: 400, text: "command requests go to vornik://localhost only" },
-        origin,
-      );
-    }
-  } finally {
-    await app.navigate("/");
-  }
-  await waitUntil(() => app.execute("return typeof window.__VORNIK_IPC__ === 'object'"), {
-    what: "the application's page with its bridge",
-  });
-  await assertAlive();
-});
-
-test("pages of any other origin get no key", async () => {
-  const elsewhere = [
-    `${pages}/page.html`,
-    "data:text/html,<title>data</title><p>data page</p>",
-    "about:blank",
-    "vornik://localhost.evil/",
-  ];
-  try {
-    for (const address of elsewhere) {
-      await app.navigate(address);
-      await waitUntil(() => app.execute('return document.readyState === "complete"'), {
-        what: `${address} to load`,
-      });
-      assert.equal(await app.execute("return typeof window.__VORNIK_IPC__"), "undefined", address);
-    }
-  } finally {
-    await app.navigate("/");
-  }
-  await waitUntil(() => app.execute("return typeof window.__VORNIK_IPC__ === 'object'"), {
-    what: "the application's page with its bridge",
-  });
-  await assertAlive();
 });
