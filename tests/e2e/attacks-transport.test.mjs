@@ -217,10 +217,10 @@ test("only the page's own top document may send command requests", async () => {
 });
 
 test("bodies in flight together are bounded", async (t) => {
-  // Three bodies of 100 MiB sent at once: the first two are taken, the third would pass the
+  // Three bodies of 90 MiB sent at once: the first two are taken, the third would pass the
   // bound. The command refuses each, as no save dialog chose the path.
   const answers = await inPage(
-    `const bytes = new Uint8Array(100 * 1024 * 1024);
+    `const bytes = new Uint8Array(90 * 1024 * 1024);
      const send = () => window.__e2eCommand("plugin:fs|write_file", null, {
        bytes, headers: { path: encodeURIComponent("/nonexistent/sheet.pdf") },
      });
