@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shell/body_budget.h"
 #include "shell/bridge_script.h"
 #include "shell/command_router.h"
+#include "shell/gtk/command_messages.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/web_policy.h"
+#include "shell/request_body.h"
 #include "shell/service_host.h"
 #include "shell/task_pool.h"
 #include "shell/wire_contract.h"
@@ -124,6 +128,7 @@ struct RunState {
   const AppSettings* settings = nullptr;
   WebKitWebContext* context = nullptr;
   std::vector<std::string> pageScripts;
+  const CommandContext* commands = nullptr;
   std::optional<RgbaImage> windowIcon;  // the default icon at the display's size
   bool automated = false;
   bool windowsOpen = false;
@@ -174,8 +179,9 @@ gboolean openWindows(gpointer data) {
   if (state.windowsOpen) return G_SOURCE_REMOVE;
   state.windowsOpen = true;
   for (const auto& definition : state.settings->windows) {
-    auto parts = createWindow(state.context, definition, state.windowIcon, state.pageScripts,
-                              state.automated);
+    auto parts = createWindow(
+        state.context, definition, state.windowIcon, state.pageScripts, state.automated,
+        [&state](WebKitWebView* view) { takeCommandMessages(view, *state.commands); });
     if (!parts.window || !parts.view) {
       std::fprintf(stderr, "Failed to setup app: cannot create window %s\n",
                    definition.label.c_str());
@@ -235,10 +241,13 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   CommandRouter router(builder.services(), settings.commandCheck, host.channels(), host.pool(),
                        {builder.bridgeKey(), std::string(kOwnOrigin), settings.version},
                        std::move(settings.globalScopes));
-  SchemeContext scheme{&settings.embeddedFiles, &router, [&host](WebKitWebView* view) {
-                         return view == host.mainWindow().view ? std::string("main")
-                                                               : std::string();
-                       }};
+  BodyBudget bodies(kMaxBodyBytesInFlight);
+  const CommandContext commands{&router, &bodies,
+                                [&host](WebKitWebView* view) {
+                                  return view == host.mainWindow().view ? std::string("main")
+                                                                        : std::string();
+                                },
+                                relayScript(kOwnOrigin)};
 
   RunState state;
   state.host = &host;
@@ -247,7 +256,9 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   state.context = webContextFor(settings.identifier);
   // The display's icon size is known only now that GTK runs, and only on this thread.
   if (settings.windowIcon) state.windowIcon = settings.windowIcon();
-  registerScheme(state.context, &scheme);
+  state.commands = &commands;
+  registerScheme(state.context, &settings.embeddedFiles);
+  refuseDownloads(state.context);
   // The bridge script runs first: the services' page scripts take its invoke when they run.
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {

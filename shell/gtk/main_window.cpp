@@ -4,6 +4,7 @@
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/web_policy.h"
 
 namespace vornik::shell::gtk {
 
@@ -54,7 +55,8 @@ std::string startAddress(const std::string& url) {
 
 WindowParts createWindow(WebKitWebContext* context, const WindowSettings& definition,
                          const std::optional<RgbaImage>& icon,
-                         const std::vector<std::string>& pageScripts, bool automated) {
+                         const std::vector<std::string>& pageScripts, bool automated,
+                         const std::function<void(WebKitWebView*)>& prepare) {
   auto* content = webkit_user_content_manager_new();
   // The page scripts run in documents of the application's own origin only; the bridge script
   // checks the origin once more itself.
@@ -86,6 +88,8 @@ WindowParts createWindow(WebKitWebContext* context, const WindowSettings& defini
       settings, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
+  keepOnOwnPages(view);
+  if (prepare) prepare(view);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, definition.title.c_str());
