@@ -7,28 +7,16 @@
 // the public key built into it at build time (the same key as the manifest's `pubkey`). It
 // reads nothing else from its caller: no environment, no configuration. A failure ends with
 // one line on the error output that says why; otherwise it ends as apt-get ended.
-#include <sodium.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "manifest/base64.h"
 #include "manifest/update_config.h"
 #include "services/updater/installer_args.h"
 #include "services/updater/package_install.h"
 #include "services/updater/update_limits.h"
-
-namespace {
-
-std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vornik::services::updater;
@@ -44,7 +32,7 @@ int main(int argc, char** argv) {
       argv[1],
       argv[2],
       argv[3],
-      base64(vornik::manifest::build_settings::kUpdatePublicKeyFile),
+      vornik::manifest::base64Encode(vornik::manifest::build_settings::kUpdatePublicKeyFile),
       "/var/cache/vornik-demo",
       aptInstallCommand(),
       kMaxPackageBytes,

@@ -14,6 +14,7 @@
 #include "services/updater/installer_args.h"
 #include "services/updater/minisign.h"
 #include "shell/command.h"
+#include "shell/unique_fd.h"
 
 namespace vornik::services::updater {
 
@@ -26,27 +27,9 @@ const std::string kUserAgent = "vornik-demo-updater/" + std::string(manifest::kA
 
 std::string systemError() { return std::generic_category().message(errno); }
 
-// An open file descriptor, closed when it goes.
-class File {
- public:
-  explicit File(int fd) : fd_(fd) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const auto written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail("cannot write the update: " + systemError());
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  if (const int error = shell::writeAll(fd, bytes)) {
+    return fail("cannot write the update: " + std::generic_category().message(error));
   }
   return {};
 }
@@ -110,13 +93,14 @@ Result<std::string> packageName(int fd, const stdfs::path& file) {
 Result<DownloadedPackage> downloadPackage(const DownloadRequest& request, PackageFolder folder,
                                           const shell::ChannelSender& events) {
   const auto partial = folder.path() / "download";
-  File file(::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (file.fd() < 0) return fail("cannot write the update: " + systemError());
-  VORNIK_TRY_VOID(receive(request, file.fd(), events));
+  shell::UniqueFd file(
+      ::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (file.get() < 0) return fail("cannot write the update: " + systemError());
+  VORNIK_TRY_VOID(receive(request, file.get(), events));
   VORNIK_TRY(const auto comment,
-             verifyMinisignFile(file.fd(), request.publicKey, request.entry.signature));
+             verifyMinisignFile(file.get(), request.publicKey, request.entry.signature));
   VORNIK_TRY_VOID(checkSignedVersion(comment, request.announcedVersion));
-  VORNIK_TRY(const auto name, packageName(file.fd(), partial));
+  VORNIK_TRY(const auto name, packageName(file.get(), partial));
   const auto package = folder.path() / name;
   if (::rename(partial.c_str(), package.c_str()) != 0) {
     return fail("cannot keep the update: " + systemError());

@@ -14,6 +14,7 @@
 #include "services/updater/archive.h"
 #include "services/updater/installer_args.h"
 #include "services/updater/minisign.h"
+#include "shell/unique_fd.h"
 
 namespace vornik::services::updater {
 
@@ -22,21 +23,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 std::string systemError() { return std::generic_category().message(errno); }
-
-// An open file descriptor, closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The run's own folder, removed with everything in it whatever happens.
 class WorkFolder {
@@ -80,13 +66,9 @@ Result<stdfs::path> makeWorkFolder(const stdfs::path& root) {
   return stdfs::path(pattern);
 }
 
-Result<void> writeAll(int fd, const std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const auto written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail("cannot copy the update: " + systemError());
-    data += written;
-    length -= static_cast<std::size_t>(written);
+Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  if (const int error = shell::writeAll(fd, bytes)) {
+    return fail("cannot copy the update: " + std::generic_category().message(error));
   }
   return {};
 }
@@ -94,7 +76,7 @@ Result<void> writeAll(int fd, const std::uint8_t* data, std::size_t length) {
 // Copies at most `maxBytes` of the package into `to`. Only a plain file is read (a FIFO could
 // hold the helper for ever).
 Result<void> copyPackage(const stdfs::path& from, int to, std::uint64_t maxBytes) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  shell::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (in.get() < 0) return fail("cannot read the update " + from.string() + ": " + systemError());
   struct stat status {};
   if (::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -111,7 +93,7 @@ Result<void> copyPackage(const stdfs::path& from, int to, std::uint64_t maxBytes
     if (copied > maxBytes) {
       return fail("the update is over the limit of " + std::to_string(maxBytes >> 20) + " MiB");
     }
-    VORNIK_TRY_VOID(writeAll(to, buffer.data(), static_cast<std::size_t>(got)));
+    VORNIK_TRY_VOID(writeAll(to, {buffer.data(), static_cast<std::size_t>(got)}));
   }
 }
 
@@ -167,7 +149,8 @@ Result<int> installVerifiedPackage(const PackageInstall& install) {
   VORNIK_TRY(const auto folderPath, makeWorkFolder(install.workRoot));
   const WorkFolder folder(folderPath);
   const auto copy = folder.path() / "download";
-  Fd out(::open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  shell::UniqueFd out(
+      ::open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (out.get() < 0) return fail("cannot copy the update: " + systemError());
   VORNIK_TRY_VOID(copyPackage(install.package, out.get(), install.maxBytes));
   // From here on only the copy counts: nothing but root can change it.
