@@ -73,8 +73,9 @@ expect "manual page exit codes" "$manual" '^\.B 101$'
 # Both programs as packaged (the update helper runs as root): built hardened and stripped of
 # what a package does not carry.
 for program in ./usr/bin/vornik-demo ./usr/lib/vornik-demo/install-update; do
-  file_of "$program" >"$work/program"
-  if ! "$here/check-hardening.sh" "$work/program"; then
+  copy="$work/$(basename "$program")"
+  file_of "$program" >"$copy"
+  if ! "$here/check-hardening.sh" "$copy"; then
     echo "FAIL: the packaged $program lacks hardening" >&2
     failures=$((failures + 1))
   fi
