@@ -29,10 +29,12 @@ import { ensureDisplay, stopDisplay, xdotool } from "../tests/e2e/lib/display.mj
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
 import { sleep, startProcess, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { makePassage, nextKeys, typedSoFar } from "./passage.mjs";
+import { cpuMs, webProcessOf } from "./proc.mjs";
 
 const argument = (name) => {
   const index = process.argv.indexOf(name);
@@ -50,55 +52,6 @@ const frameBudgetMs = 1000 / 60;
 
 const rounds = option("--rounds", 2);
 const oneParagraph = process.argv.includes("--one-paragraph");
-
-// A repeatable pseudo-random passage of ordinary words, in paragraphs of 60 to 120 words
-// (or one long paragraph, the hardest case for line layout).
-function makePassage(passageWords) {
-  const vocabulary = (
-    "the of and to in is it that for as with was on be by at this are from or an which have not " +
-    "constitution parliament government provision amendment democratic freedom individual nation " +
-    "structure legal living guide balance stability flexible rigid social economic technological " +
-    "conditions evolve protecting basic enduring sustains values minority forward keeps moving " +
-    "court justice rights duties citizens equality liberty fraternity sovereign republic states " +
-    "union council ministers president governor assembly election commission article schedule"
-  ).split(" ");
-  let seed = 12345;
-  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  const words = [];
-  let paragraph = 60 + Math.floor(random() * 60);
-  for (let index = 0; index < passageWords; index += 1) {
-    let word = vocabulary[Math.floor(random() * vocabulary.length)];
-    if (random() < 0.08) word += ",";
-    if (random() < 0.05) word = word[0].toUpperCase() + word.slice(1) + ".";
-    words.push(word);
-    paragraph -= 1;
-    if (paragraph === 0 && index < passageWords - 1) {
-      words.push(oneParagraph ? " " : "\n");
-      paragraph = 60 + Math.floor(random() * 60);
-    } else if (index < passageWords - 1) {
-      words.push(" ");
-    }
-  }
-  return words.join("");
-}
-
-// The first `count` passage words as a candidate typed them: mostly right, with a wrong word
-// now and then and, rarely, a word left out, so the passage shows every kind of mark.
-function typedSoFar(passage, count) {
-  const words = passage.split(/\s+/).slice(0, count);
-  return (
-    words
-      .map((word, index) => (index % 37 === 5 ? word + "x" : word))
-      .filter((_, index) => index % 101 !== 50)
-      .join(" ") + " "
-  );
-}
-
-// The next keystrokes: the passage text after the typed words, blanks and line breaks as blanks.
-function nextKeys(passage, typedWords) {
-  const rest = passage.split(/\s+/).slice(typedWords).join(" ");
-  return [...rest.slice(0, keystrokes)];
-}
 
 // The page's own work for a keystroke ("script": the key event to the end of the input event's
 // handlers, the redraw of the passage included) and the time to the painted frame after it.
@@ -171,33 +124,6 @@ async function sendKeys(app, keys) {
     120000,
   );
   await app.call("DELETE", "/actions");
-}
-
-// CPU time (user + system) in ms of the UI process and its web process, from /proc.
-const clockTicksPerSecond = 100;
-function cpuMs(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    return ((Number(fields[11]) + Number(fields[12])) * 1000) / clockTicksPerSecond;
-  } catch {
-    return 0;
-  }
-}
-
-function webProcessOf(uiPid) {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (parent === uiPid && name.startsWith("WebKitWebProces")) return Number(entry);
-    } catch {
-      // The process ended while we looked.
-    }
-  }
-  throw new Error(`no web process under ${uiPid}`);
 }
 
 function cpuSnapshot(pids) {
@@ -371,9 +297,11 @@ async function openExam(app, passage, typed, passageWords) {
     typed,
   );
   await sleep(1500); // let the smooth scroll to the caret finish
+  // The view draws only the lines near the visible ones (older builds drew every word).
   const words = await app.execute('return document.querySelectorAll("[data-word]").length');
-  const expected = passage === "" ? 0 : passageWords;
-  if (words !== expected) throw new Error(`the passage shows ${words} words`);
+  if ((passage === "") !== (words === 0) || words > passageWords) {
+    throw new Error(`the passage shows ${words} words`);
+  }
 }
 
 // A bare text area with the exam box's look and size, alone on the page.
@@ -431,10 +359,10 @@ const labels = { bare: "bare typing box", empty: "exam, no passage", exam: "exam
 
 // One passage length: rounds of the three screens in rotated order.
 async function measureSize(app, pids, passageWords) {
-  const passage = makePassage(passageWords);
+  const passage = makePassage(passageWords, { oneParagraph });
   const typedWords = Math.round(passageWords * typedShare);
   const typed = typedSoFar(passage, typedWords);
-  const keys = nextKeys(passage, typedWords);
+  const keys = nextKeys(passage, typedWords, keystrokes);
   const results = Object.fromEntries(
     screens.map((name) => [
       name,

@@ -168,8 +168,26 @@ export async function assemblePdf(
   return doc;
 }
 
+/**
+ * Gives the pages' pixel memory back at once. A page is 14 MB of pixels; a canvas left to the
+ * garbage collector holds them until it runs, which may be many sheets later, and the engine's
+ * allocator keeps what was freed late rather than returning it.
+ */
+export function releasePages(pages: readonly SheetSurface[]) {
+  for (const page of pages) {
+    page.width = 0;
+    page.height = 0;
+  }
+}
+
 /** The finished answer-sheet document of one record. */
 export async function renderAnswerSheetPdf(data: AnswerSheetData): Promise<jsPDF> {
   await waitForSheetFonts();
-  return assemblePdf(buildAnswerSheet(data));
+  const pages = buildAnswerSheet(data);
+  try {
+    return await assemblePdf(pages);
+  } finally {
+    // The document holds its own compressed copy of every page.
+    releasePages(pages);
+  }
 }
