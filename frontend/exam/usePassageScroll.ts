@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { flushSync } from "react-dom";
 
 /**
@@ -26,7 +26,9 @@ export function usePassageScroll({
   lineHeight: number;
   margin: number;
 }): number {
-  useEffect(() => {
+  // Right after the redraw: nothing is left for after the frame, and the caret is measured where
+  // the frame will show it.
+  useLayoutEffect(() => {
     const box = boxRef.current;
     const text = textRef.current;
     const target = caretRef.current;
