@@ -3,7 +3,7 @@
 // application's processes after each, against the home screen at the start of the same run.
 //
 //   VORNIK_EXE=build/<dir>/vornik-demo node bench/exam_day.mjs
-//       [--exams N] [--keys N] [--words N] [--settle-seconds N] [--full]
+//       [--exams N] [--keys N] [--words N] [--settle-seconds N] [--full] [--env NAME=VALUE]...
 //
 // Each exam goes the candidate's way through the screens, by clicks: home, "Demo" (the first
 // one loads a paper of `--words` words from a .txt file; without it the built-in paper is
@@ -15,8 +15,9 @@
 // this process holds it: heap, page canvases, caches) and shared memory (libraries and memory
 // mapped with the others) from /proc/<pid>/smaps_rollup, with the change of the private total
 // since the start, and the number of elements in the page. For each save it prints the time
-// from the click to the save dialog's window. The executable must be built with
-// -DVORNIK_AUTOMATION=ON.
+// from the click to the save dialog's window. `--env` sets an environment variable of the
+// application (a probe of the engine's or the allocator's switches). The executable must be
+// built with -DVORNIK_AUTOMATION=ON.
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -40,6 +41,11 @@ const settleSeconds = option("--settle-seconds", 20);
 const full = process.argv.includes("--full");
 const examSeconds = 300;
 const keyIntervalMs = full ? Math.floor((examSeconds * 1000 - 5000) / keyCount) : 80;
+const extraEnvironment = Object.fromEntries(
+  process.argv
+    .flatMap((value, index) => (process.argv[index - 1] === "--env" ? [value] : []))
+    .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
+);
 
 async function clickText(app, selector, text, timeoutMs = 30000) {
   await (await app.waitForText(selector, text, timeoutMs)).click();
@@ -88,7 +94,7 @@ const signed = (kib) => `${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(1)}`.padSt
 
 async function main() {
   const folder = await mkdtemp(join(tmpdir(), "vornik-exam-day-"));
-  const app = await launchApp();
+  const app = await launchApp({ env: extraEnvironment });
   try {
     await app.execute("return 1");
     const processes = {
@@ -99,9 +105,7 @@ async function main() {
     const names = Object.keys(processes);
     let start = null;
     const report = async (label) => {
-      const memory = Object.fromEntries(
-        names.map((name) => [name, memoryKiB(processes[name])]),
-      );
+      const memory = Object.fromEntries(names.map((name) => [name, memoryKiB(processes[name])]));
       const total = names.reduce((sum, name) => sum + memory[name].private, 0);
       start ??= total;
       const elements = await app.execute('return document.getElementsByTagName("*").length');
