@@ -10,6 +10,7 @@
 
 #include "shell/bridge_script.h"
 #include "shell/command_router.h"
+#include "shell/gtk/engine_memory.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
@@ -208,6 +209,8 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
                  diagnostic.c_str());
     return 101;
   };
+  // Still the only thread, and no engine process has started.
+  returnLargeBlocksInEngineProcesses();
   int argc = 0;
   if (!gtk_init_check(&argc, nullptr)) {
     return report("Runtime(" + quoted("cannot open the display") + ")");

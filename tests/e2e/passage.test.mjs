@@ -244,6 +244,37 @@ test("the drawn lines are those of natural flow at every width and text size", a
   }
 });
 
+test("only the lines near the visible ones are in the document, and they follow the scrolling", async () => {
+  await useTextSizes(24, 36);
+  await resizeWindow(1280);
+  const paragraph = english.split("\r\n")[0];
+  const long = Array.from({ length: 40 }, () => paragraph).join("\n");
+  const wordCount = paragraphWordCounts(long).reduce((sum, count) => sum + count, 0);
+  await openExam(long, "English");
+  const drawn = () =>
+    app.execute(`
+      const box = document.querySelector("[data-testid=passage-box]");
+      const words = [...box.querySelectorAll("[data-word]")];
+      const inView = words.filter((word) => {
+        const rect = word.getBoundingClientRect();
+        const view = box.getBoundingClientRect();
+        return rect.bottom > view.top && rect.top < view.bottom;
+      });
+      return { words: words.length, inView: inView.length, lines: box.querySelectorAll("[data-line]").length };`);
+  const top = await drawn();
+  assert.ok(top.inView > 0, "the box shows words");
+  assert.ok(top.lines <= 5 + 2 * 8 + 1, `${top.lines} lines in the document`);
+  assert.ok(top.words < wordCount / 5, `${top.words} of ${wordCount} words in the document`);
+  // Scrolled by hand to the end, the box shows the last lines.
+  await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
+    box.style.scrollBehavior = "auto"; box.scrollTop = box.scrollHeight;`);
+  await waitUntil(async () => (await drawn()).inView > 0, { what: "words at the end of the box" });
+  const end = await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
+    const words = box.querySelectorAll("[data-word]"); return words[words.length - 1].textContent;`);
+  assert.equal(end, paragraph.split(" ").at(-1));
+  await leaveExam();
+});
+
 test("lines that no longer match the words fall back to natural flow", async () => {
   await useTextSizes(24, 36);
   await resizeWindow(1280);
