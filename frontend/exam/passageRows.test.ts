@@ -44,8 +44,25 @@ describe("the passage's rows", () => {
     ["one band", [[25, 45]], [[1, 3]]],
     ["a band inside one row", [[85, 90]], [[4, 5]]],
     ["a band on a row's edge takes the row below it", [[40, 40.5]], [[2, 3]]],
-    ["bands beyond both ends", [[-100, 10], [140, 900]], [[0, 1], [5, 6]]],
-    ["overlapping bands merge", [[0, 30], [25, 70]], [[0, 4]]],
+    [
+      "bands beyond both ends",
+      [
+        [-100, 10],
+        [140, 900],
+      ],
+      [
+        [0, 1],
+        [5, 6],
+      ],
+    ],
+    [
+      "overlapping bands merge",
+      [
+        [0, 30],
+        [25, 70],
+      ],
+      [[0, 4]],
+    ],
     ["an empty band takes nothing", [[50, 50]], []],
   ])("draws the rows that reach into %s", (_name, bands, ranges) => {
     expect(rowsIn(layout, bands as Array<[number, number]>)).toEqual(ranges);
