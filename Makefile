@@ -24,19 +24,23 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
+# The package is checked as it is made: contents, the program's hardening, lintian.
 package: build-release
 	cd $(RELEASE_DIR) && cpack -G DEB
+	packaging/check-package.sh $(RELEASE_DIR)/vornik-demo_*.deb
 
 run: build-release
 	@scripts/run-app.sh $(RELEASE_DIR)/vornik-demo
 
+# Line tables only (-g1): backtraces keep file and line, and the build is a quarter faster than
+# with full debug information.
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_AUTOMATION=ON \
-	  -DVORNIK_WERROR=ON
+	  -DVORNIK_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
 # Prettier runs from the front end's modules over every script of the repository.
-PRETTIER_PATHS := . ../tests/e2e ../bench ../services
+PRETTIER_PATHS := . ../tests/e2e ../bench ../services ../scripts ../packaging '../shell/**/*.{js,mjs}'
 
 format-check: build-test
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -54,7 +58,8 @@ eslint: build-test
 	$(RUN_ESLINT)
 
 clang-tidy: build-test
-	@git ls-files '*.cpp' | xargs run-clang-tidy -quiet -p $(TEST_DIR) -j $(JOBS) \
+	@node scripts/tidy-compile-db.mjs $(TEST_DIR) $(TEST_DIR)/tidy
+	@git ls-files '*.cpp' | xargs run-clang-tidy -quiet -p $(TEST_DIR)/tidy -j $(JOBS) \
 	  -extra-arg=-Wno-unknown-warning-option >$(TEST_DIR)/clang-tidy.log 2>&1 \
 	  || { grep -E 'error:|warning:' $(TEST_DIR)/clang-tidy.log | sort -u; exit 1; }
 

@@ -1,9 +1,11 @@
-// Benchmark of the update signature check: verifyMinisign over a download of the given size,
-// for the prehashed signature kind and the legacy one, each beside a baseline measured in the
-// same run (copying the same bytes once). Signs with the minisign program in a throw-away folder.
+// Benchmark of the update signature check: verifyMinisign over a download of the given size in
+// memory and verifyMinisignFile over it as a file, for the prehashed signature kind and the
+// legacy one, each beside a baseline measured in the same run (copying the same bytes once).
+// Signs with the minisign program in a throw-away folder.
 //
 //   updater_verify_bench [MiB] [rounds]
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +106,14 @@ int main(int argc, char** argv) {
     });
     std::printf("  verify, %-8s signature        %8.1f ms  (%.1f x baseline)%s\n",
                 legacy ? "legacy" : "prehashed", ms, ms / baseline, ok ? "" : "  FAILED");
+    // The updater verifies the downloaded file itself (read from the page cache here).
+    const int fd = ::open((folder / "file").c_str(), O_RDONLY | O_CLOEXEC);
+    const double fileMs = timeMs(rounds, [&] {
+      ok = ok && vornik::services::updater::verifyMinisignFile(fd, publicKey, signature).ok();
+    });
+    ::close(fd);
+    std::printf("  verify the file, %-8s          %8.1f ms  (%.1f x baseline)%s\n",
+                legacy ? "legacy" : "prehashed", fileMs, fileMs / baseline, ok ? "" : "  FAILED");
   }
   stdfs::remove_all(folder);
   return 0;

@@ -1,5 +1,5 @@
 // The command request as the host reads it: content type, JSON arguments with their depth
-// bound, and the origin the request comes from.
+// bound, raw bytes in their text form, and the origin the request comes from.
 #include "fuzz/fuzz_support.h"
 #include "shell/request_body.h"
 #include "shell/request_origin.h"
@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(origin == "null" || origin.find("://") != std::string::npos);
   const Headers headers = {{"referer", std::string(type)}};
   (void)requestOrigin(std::string(kServedOrigin) + "/", headers, kServedOrigin);
-  (void)commandNameOf(type);
+  // The same input as a raw body's text form: read back, it gives the bytes it was made of.
+  Bytes fromText;
+  if (appendByteText(rest, fromText, kMaxRawBodyBytes)) FUZZ_EXPECT(byteText(fromText) == rest);
+  Bytes roundTrip;
+  FUZZ_EXPECT(appendByteText(byteText(body), roundTrip, kMaxRawBodyBytes).ok());
+  FUZZ_EXPECT(roundTrip == body);
   return 0;
 }

@@ -16,5 +16,15 @@ TEST(BridgeScript, CarriesTheKeyAndTheOriginAsStringLiterals) {
   EXPECT_NE(odd.find(R"(var key = "a\"b\\";)"), std::string::npos);
 }
 
+TEST(BridgeScript, TheRelayCarriesItsSettingsAsOneObjectLiteral) {
+  const auto script = relayScript("vornik://localhost");
+  EXPECT_EQ(script.find("__VORNIK_RELAY_SETTINGS__"), std::string::npos);
+  EXPECT_NE(script.find(R"(var settings = {"bytesType":"application/octet-stream",)"),
+            std::string::npos);
+  EXPECT_NE(script.find(R"("ownOrigin":"vornik://localhost")"), std::string::npos);
+  EXPECT_NE(script.find(R"("rawLimit":134217728)"), std::string::npos);
+  EXPECT_NE(script.find(R"("inFlightLimit":268435456)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vornik::shell

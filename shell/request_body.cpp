@@ -35,6 +35,45 @@ std::string tooLargeText(std::size_t limit) {
          " MiB";
 }
 
+std::string inFlightTooLargeText() {
+  return "command requests in flight would hold more than " +
+         std::to_string(kMaxBodyBytesInFlight >> 20) +
+         " MiB together; send this one once earlier ones have been answered";
+}
+
+Result<void> appendByteText(std::string_view text, Bytes& bytes, std::size_t limit) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    unsigned char byte = lead;
+    if (lead >= 0x80) {
+      // U+0080 to U+00FF are the two-byte forms C2 80 to C3 BF.
+      const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if ((lead != 0xC2 && lead != 0xC3) || (next & 0xC0) != 0x80) {
+        return fail("a byte text holds a character beyond U+00FF");
+      }
+      byte = static_cast<unsigned char>(((lead & 0x03) << 6) | (next & 0x3F));
+      ++i;
+    }
+    if (bytes.size() >= limit) return fail(tooLargeText(limit));
+    bytes.push_back(byte);
+  }
+  return {};
+}
+
+std::string byteText(const Bytes& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const auto byte : bytes) {
+    if (byte < 0x80) {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return text;
+}
+
 bool nestsDeeperThan(std::string_view json, std::size_t limit) {
   std::size_t depth = 0;
   bool inString = false;

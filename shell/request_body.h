@@ -17,6 +17,9 @@ inline constexpr std::size_t kMaxRawBodyBytes = std::size_t{128} << 20;
 inline constexpr std::size_t kMaxJsonBodyBytes = std::size_t{16} << 20;
 // How deep JSON arguments may nest. Real arguments nest three or four levels.
 inline constexpr std::size_t kMaxJsonDepth = 64;
+// All command bodies held at once, from their arrival to their command's answer: two at the raw
+// bound. Concurrent requests would otherwise hold as many times the bound as the page sends.
+inline constexpr std::size_t kMaxBodyBytesInFlight = std::size_t{256} << 20;
 
 // Whether a Content-Type header names raw bytes ("application/octet-stream", in any letter
 // case, with or without parameters).
@@ -27,6 +30,15 @@ std::size_t maxBodyBytes(std::optional<std::string_view> contentType);
 
 // The text the page gets for a body over the bound.
 std::string tooLargeText(std::size_t limit);
+// The text the page gets for a body that would take the bodies in flight past their bound.
+std::string inFlightTooLargeText();
+
+// Bytes travel as text of one character per byte (U+0000 to U+00FF), here in UTF-8: appends
+// the bytes of `text` to `bytes`. Fails on any other character, or once `bytes` would grow past
+// `limit` (with tooLargeText).
+Result<void> appendByteText(std::string_view text, Bytes& bytes, std::size_t limit);
+// The text form of bytes, in UTF-8: one character per byte.
+std::string byteText(const Bytes& bytes);
 
 // True when the JSON text opens more than `limit` arrays and objects inside each other. Reads
 // the text once, without recursion; brackets inside strings do not count.

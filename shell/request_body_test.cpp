@@ -94,5 +94,45 @@ TEST(RequestBody, RawBodiesMayBeLargerThanJsonBodies) {
             "command request too large: its body is over the limit of 128 MiB");
 }
 
+TEST(RequestBody, BytesTravelAsTextOfOneCharacterPerByte) {
+  Bytes every;
+  for (int byte = 0; byte < 256; ++byte) every.push_back(static_cast<std::uint8_t>(byte));
+  const auto text = byteText(every);
+  EXPECT_EQ(text.size(), 128u + 2 * 128u);
+  EXPECT_EQ(text.substr(0x41, 1), "A");
+  EXPECT_EQ(text.substr(text.size() - 2), "\xC3\xBF");  // U+00FF
+  Bytes back;
+  ASSERT_TRUE(appendByteText(text, back, every.size()));
+  EXPECT_EQ(back, every);
+
+  // Appends, for a body that comes in pieces.
+  ASSERT_TRUE(appendByteText("\xC2\x80", back, every.size() + 1));
+  EXPECT_EQ(back.size(), 257u);
+  EXPECT_EQ(back.back(), 0x80);
+}
+
+TEST(RequestBody, ByteTextRefusesOtherCharactersAndBytesPastTheLimit) {
+  const std::string beyond = "a byte text holds a character beyond U+00FF";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xC4\x80", beyond},      // U+0100
+      {"\xE2\x82\xAC", beyond},  // the euro sign
+      {"\xC3", beyond},          // cut short
+      {"\xC3\x41", beyond},      // not a continuation
+      {"\x80", beyond},          // a continuation alone
+      {"abcd", tooLargeText(3)},
+  };
+  for (const auto& [text, why] : cases) {
+    Bytes bytes;
+    auto read = appendByteText(text, bytes, 3);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ(read.error(), why) << text;
+  }
+  Bytes exact;
+  EXPECT_TRUE(appendByteText("abc", exact, 3));
+  EXPECT_EQ(inFlightTooLargeText(),
+            "command requests in flight would hold more than 256 MiB together; send this one "
+            "once earlier ones have been answered");
+}
+
 }  // namespace
 }  // namespace vornik::shell

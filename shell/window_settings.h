@@ -13,6 +13,11 @@ struct RgbaImage {
   std::uint32_t width = 0, height = 0;
 };
 
+// An sRGB colour, 8 bits a channel.
+struct RgbColor {
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
 // One window the shell opens at start.
 struct WindowSettings {
   std::string label = "main";
@@ -26,6 +31,9 @@ struct WindowSettings {
   bool fullscreen = false, maximized = false;
   bool focus = true, focusable = true, visible = true, decorations = true;
   bool alwaysOnTop = false, alwaysOnBottom = false, skipTaskbar = false;
+  // Painted from the window's first frame, and by the view until the page paints; none leaves
+  // the toolkit's own (a white view).
+  std::optional<RgbColor> backgroundColor;
 };
 
 }  // namespace vornik::shell

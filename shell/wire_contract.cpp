@@ -16,13 +16,4 @@ std::string channelArgument(std::uint32_t id) {
 
 bool isCommandPath(std::string_view path) { return path.starts_with(kIpcPrefix); }
 
-std::optional<std::string> commandNameOf(std::string_view address) {
-  if (!address.starts_with(kServedOrigin)) return std::nullopt;
-  auto path = address.substr(kServedOrigin.size());
-  if (!isCommandPath(path)) return std::nullopt;
-  // The name is the path's last part: a query or fragment is not part of it.
-  path = path.substr(kIpcPrefix.size());
-  return percentDecode(path.substr(0, path.find_first_of("?#")));
-}
-
 }  // namespace vornik::shell

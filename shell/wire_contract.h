@@ -14,9 +14,18 @@ namespace vornik::shell {
 inline constexpr char kScheme[] = "vornik";
 inline constexpr std::string_view kServedOrigin = "vornik://localhost";
 
-// A command request is a POST to the served origin at this prefix followed by the command's
-// percent-encoded name.
+// Command requests travel as script messages: the page's bridge posts each to its own window
+// under this key, with a port for the answer, and the command relay, in a script world of its
+// own, sends it on to the host's message handler of this name.
+inline constexpr std::string_view kCommandMarker = "__vornikCommand";
+inline constexpr char kRelayWorld[] = "vornik-relay";
+inline constexpr char kCommandHandler[] = "vornikCommand";
+
+// Addresses at this prefix were once command requests sent with fetch: a POST there is
+// answered with kFetchRefusal, its body never read.
 inline constexpr std::string_view kIpcPrefix = "/.ipc/";
+inline constexpr std::string_view kFetchRefusal =
+    "commands are not taken over fetch: the page calls them through its bridge's invoke";
 // The request header with the run's key, in lower case as the host reads header names.
 inline constexpr std::string_view kKeyHeader = "x-vornik-key";
 
@@ -47,11 +56,6 @@ inline constexpr std::string_view kBridgeGlobal = "__VORNIK_IPC__";
 
 // Whether a request path (everything after the origin) is in the command prefix.
 bool isCommandPath(std::string_view path);
-
-// The command a request address names: the percent-decoded name after the command prefix, when
-// the address is on the served origin itself (not another host or port of the scheme); nothing
-// for any other address. A query or fragment is not part of the name.
-std::optional<std::string> commandNameOf(std::string_view address);
 
 // The script the host runs in the page to tell channel `channelId` it has messages to fetch.
 std::string wakeScript(std::uint32_t channelId);

@@ -3,33 +3,24 @@
 #include <gtest/gtest.h>
 
 namespace vornik::shell {
+
 namespace {
 
-TEST(WireContract, ACommandAddressIsTheServedOriginItselfWithTheCommandPrefix) {
-  const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"vornik://localhost/.ipc/plugin%3Asql%7Cselect", "plugin:sql|select"},
-      {"vornik://localhost/.ipc/foo", "foo"},
-      {"vornik://localhost/.ipc/", ""},
-      // A query or fragment is not part of the name; an encoded "?" is.
-      {"vornik://localhost/.ipc/plugin%3Aapp%7Cversion?x=1", "plugin:app|version"},
-      {"vornik://localhost/.ipc/plugin%3Aapp%7Cversion#top", "plugin:app|version"},
-      {"vornik://localhost/.ipc/a%3Fb", "a?b"},
-      // Another host, port or user of the scheme is not the served origin: the page's guard
-      // against Blob bodies does not cover it.
-      {"vornik://localhost:1/.ipc/plugin%3Aapp%7Cversion", std::nullopt},
-      {"vornik://localhost.evil/.ipc/plugin%3Aapp%7Cversion", std::nullopt},
-      {"vornik://user@localhost/.ipc/plugin%3Aapp%7Cversion", std::nullopt},
-      {"vornik://other/.ipc/plugin%3Aapp%7Cversion", std::nullopt},
-      // Not the command prefix.
-      {"vornik://localhost/", std::nullopt},
-      {"vornik://localhost/.ipc", std::nullopt},
-      {"vornik://localhost/assets/.ipc/x", std::nullopt},
-      {"vornik://localhost/%2Eipc/x", std::nullopt},
-      {"http://localhost/.ipc/x", std::nullopt},
+TEST(WireContract, TheFormerCommandAddressesAreThePathsUnderTheCommandPrefix) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/.ipc/plugin%3Asql%7Cselect", true},
+      {"/.ipc/", true},
+      {"/.ipc", false},
+      {"/assets/.ipc/x", false},
+      {"/%2Eipc/x", false},
+      {"/", false},
   };
-  for (const auto& [address, name] : cases) {
-    EXPECT_EQ(commandNameOf(address), name) << address;
-  }
+  for (const auto& [path, command] : cases) EXPECT_EQ(isCommandPath(path), command) << path;
+}
+
+TEST(WireContract, TheWakeScriptCallsTheBridgesHookOnlyWhenThereIsOne) {
+  EXPECT_EQ(wakeScript(7),
+            "window.__VORNIK_IPC__ && window.__VORNIK_IPC__.wake && window.__VORNIK_IPC__.wake(7)");
 }
 
 }  // namespace

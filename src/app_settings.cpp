@@ -6,14 +6,23 @@
 
 namespace vornik {
 
+namespace {
+
+// The colour of the front end's start-up screen (the theme's slate-100): the window shows it
+// from its first frame, so the page's first screen follows without a white flash.
+constexpr shell::RgbColor kStartScreenColor{0xf1, 0xf5, 0xf9};
+
+}  // namespace
+
 shell::AppSettings appSettingsOf(manifest::AppManifest manifest) {
   shell::AppSettings settings;
   settings.productName = std::move(manifest.productName);
   settings.identifier = std::move(manifest.identifier);
   settings.version = std::move(manifest.version);
   for (const auto& definition : manifest.windows) {
-    if (definition.create)
-      settings.windows.push_back(static_cast<const shell::WindowSettings&>(definition));
+    if (!definition.create) continue;
+    settings.windows.push_back(static_cast<const shell::WindowSettings&>(definition));
+    settings.windows.back().backgroundColor = kStartScreenColor;
   }
   settings.windowIcon = [icon = std::move(manifest.defaultWindowIcon)] {
     return manifest::windowIconAt(icon, manifest::systemIconSize());

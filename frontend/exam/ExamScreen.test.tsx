@@ -1,4 +1,5 @@
 import { act, fireEvent, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSettings, demoCandidate } from "@/store";
 import { probedState, renderRoute } from "@/testing/renderRoute";
@@ -181,7 +182,7 @@ describe("submission", () => {
 });
 
 describe("blocked actions", () => {
-  it.each(["copy", "cut", "paste", "contextMenu"] as const)(
+  it.each(["copy", "cut", "paste", "contextMenu", "dragStart"] as const)(
     "prevents %s in the box, on the passage and in the header",
     (name) => {
       openExam({ demo: session() });
@@ -191,10 +192,18 @@ describe("blocked actions", () => {
     },
   );
 
-  it("keeps ordinary typing and line breaks", () => {
+  it("keeps typing, deleting, editing earlier text and line breaks", async () => {
+    // Real timers: user-event waits between keys on them.
+    vi.useRealTimers();
+    const user = userEvent.setup();
     openExam({ demo: session() });
-    expect(fireEvent.keyDown(typingBox(), { key: "Enter" })).toBe(true);
-    expect(fireEvent.keyDown(typingBox(), { key: "Backspace" })).toBe(true);
+    await user.type(typingBox(), "the cat{Enter}sx{Backspace}at");
+    // Earlier text edited: its first letter selected and typed over.
+    act(() => typingBox().setSelectionRange(0, 1));
+    await user.keyboard("T");
+    finishEarly();
+    press("OK");
+    expect(probedState()).toMatchObject({ typedText: "The cat\nsat" });
   });
 });
 

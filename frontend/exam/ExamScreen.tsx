@@ -125,7 +125,7 @@ function ExamRun({ session }: { session: ExamSession }) {
             englishStyle={englishStyle}
           />
         </ExamCard>
-        <ExamCard outerClassName="flex-1" className="flex flex-col p-6">
+        <ExamCard className="flex flex-1 flex-col p-6">
           {hindi && (
             <p className="mb-2 text-xs text-muted-foreground">
               Type in Devlys 010 — the question above shows the Devanagari target.

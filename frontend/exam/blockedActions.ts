@@ -5,9 +5,12 @@ export function preventDefault(event: { preventDefault(): void }) {
   event.preventDefault();
 }
 
-const blockedEvents = ["copy", "cut", "paste", "contextmenu"] as const;
+// A drag is a copy by other means: passage text dragged onto the typing box would be typed.
+const blockedEvents = ["copy", "cut", "paste", "contextmenu", "dragstart"] as const;
 
-/** Copy, cut, paste and the context menu do nothing anywhere while the caller is shown. */
+/**
+ * Copy, cut, paste, the context menu and dragging do nothing anywhere while the caller is shown.
+ */
 export function useBlockedActions() {
   useEffect(() => {
     for (const name of blockedEvents) document.addEventListener(name, preventDefault);

@@ -1,6 +1,6 @@
 // @vitest-environment node
 // The page's bridge over the real bridge script the shell injects, in a stand-in window of the
-// application's origin with the network stubbed.
+// application's origin with the command relay stubbed.
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -8,15 +8,22 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vites
 import { invoke } from "./bridge";
 import { Channel } from "./channel";
 
-type Sent = { url: string; init: RequestInit };
+type RelayRequest = {
+  name: string;
+  key: string;
+  headers: Record<string, string>;
+  type: string;
+  body: unknown;
+};
+type Answer = { status: number; type: string; body: unknown };
 
 const own = "vornik://localhost";
 const key = "k".repeat(32);
 const here = dirname(fileURLToPath(import.meta.url));
 const bridgeScript = readFileSync(join(here, "../../shell/bridge_script.js"), "utf8");
 
-function answer(status: number, type: string, body: BodyInit) {
-  return new Response(body, { status, headers: { "Content-Type": type } });
+function answer(status: number, type: string, body: unknown): Answer {
+  return { status, type, body };
 }
 
 function bytesOf(body: unknown): number[] {
@@ -28,28 +35,25 @@ function bytesOf(body: unknown): number[] {
 }
 
 describe("invoke", () => {
-  let sent: Sent[] = [];
-  let reply: () => Response;
+  let sent: RelayRequest[] = [];
+  let reply: () => Answer;
 
   beforeAll(() => {
     vi.stubGlobal("window", globalThis);
     vi.stubGlobal("location", { origin: own, href: `${own}/` });
-    vi.stubGlobal("XMLHttpRequest", class {});
-    class StandInNode {
-      get baseURI() {
-        return `${own}/`;
-      }
-    }
-    vi.stubGlobal("Node", StandInNode);
-    vi.stubGlobal("document", new StandInNode());
-    // The bridge script takes the network it finds when it runs, as it does in the web view.
-    vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
-      sent.push({ url, init });
-      return reply();
-    });
+    // The bridge script takes the window's message post when it runs, as it does in the web
+    // view; the command relay stands behind it.
+    vi.stubGlobal(
+      "postMessage",
+      (message: Record<string, RelayRequest>, _to: string, ports: MessagePort[]) => {
+        sent.push(message.__vornikCommand);
+        ports[0].postMessage(reply());
+      },
+    );
     const script = bridgeScript
       .replace('"__VORNIK_OWN_ORIGIN__"', JSON.stringify(own))
-      .replace('"__VORNIK_BRIDGE_KEY__"', JSON.stringify(key));
+      .replace('"__VORNIK_BRIDGE_KEY__"', JSON.stringify(key))
+      .replace('"__VORNIK_COMMAND_MARKER__"', JSON.stringify("__vornikCommand"));
     new Function(script)();
   });
   afterAll(() => vi.unstubAllGlobals());
@@ -58,17 +62,14 @@ describe("invoke", () => {
     reply = () => answer(200, "application/json", "null");
   });
 
-  const headers = (i = 0) => sent[i].init.headers as Record<string, string>;
-
-  it("posts the named command to the own origin with the run's key and a JSON record", async () => {
+  it("hands the relay the named command with the run's key and a JSON record", async () => {
     reply = () => answer(200, "application/json", '["typingtest", 1]');
     const result = await invoke("plugin:sql|load", { db: "sqlite:typingtest.db" });
     expect(result).toEqual(["typingtest", 1]);
-    expect(sent[0].url).toBe(`${own}/.ipc/plugin%3Asql%7Cload`);
-    expect(sent[0].init.method).toBe("POST");
-    expect(headers()["X-Vornik-Key"]).toBe(key);
-    expect(headers()["Content-Type"]).toBe("application/json");
-    expect(sent[0].init.body).toBe('{"db":"sqlite:typingtest.db"}');
+    expect(sent[0].name).toBe("plugin:sql|load");
+    expect(sent[0].key).toBe(key);
+    expect(sent[0].type).toBe("application/json");
+    expect(sent[0].body).toBe('{"db":"sqlite:typingtest.db"}');
   });
 
   it.each([
@@ -78,9 +79,9 @@ describe("invoke", () => {
     ["a Blob", new Blob([new Uint8Array([1, 2, 3])])],
   ])("sends %s as the raw body", async (_name, args) => {
     await invoke("plugin:fs|write_file", args, { headers: { path: "%2Ftmp%2Fa.pdf" } });
-    expect(bytesOf(sent[0].init.body)).toEqual([1, 2, 3]);
-    expect(headers()["Content-Type"]).toBe("application/octet-stream");
-    expect(headers().path).toBe("%2Ftmp%2Fa.pdf");
+    expect(bytesOf(sent[0].body)).toEqual([1, 2, 3]);
+    expect(sent[0].type).toBe("application/octet-stream");
+    expect(sent[0].headers.path).toBe("%2Ftmp%2Fa.pdf");
   });
 
   it("writes bytes, maps and channels inside records in their JSON forms", async () => {
@@ -93,7 +94,7 @@ describe("invoke", () => {
       map: new Map([["a", 1]]),
       onEvent: channel,
     });
-    expect(JSON.parse(sent[0].init.body as string)).toEqual({
+    expect(JSON.parse(sent[0].body as string)).toEqual({
       bytes: [7, 8],
       map: { a: 1 },
       onEvent: `__CHANNEL__:${channel.id}`,
@@ -101,7 +102,7 @@ describe("invoke", () => {
   });
 
   it("gives bytes back as a buffer and rejects with the host's error text", async () => {
-    reply = () => answer(200, "application/octet-stream", new Uint8Array([4, 5]));
+    reply = () => answer(200, "application/octet-stream", new Uint8Array([4, 5]).buffer);
     expect(bytesOf(await invoke("plugin:fs|read_file", { path: "/tmp/a" }))).toEqual([4, 5]);
     reply = () => answer(400, "text/plain", "Command plugin:fs|read_file not allowed by ACL");
     await expect(invoke("plugin:fs|read_file", { path: "/etc/passwd" })).rejects.toBe(

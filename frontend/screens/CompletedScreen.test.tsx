@@ -78,23 +78,21 @@ describe("opened without a session", () => {
 });
 
 describe("content", () => {
-  it("thanks the candidate and shows the typed text exactly, in monospace for English", () => {
+  // How the box draws the text (blanks and line breaks kept, its font and size) is checked in
+  // the real window (tests/e2e/sheet.test.mjs).
+  it("thanks the candidate and shows the typed text exactly", () => {
     open(state("English", "  two  blanks\n\tand a tab"));
     expect(screen.getByText("Test Submitted")).toBeTruthy();
     expect(screen.getByText("Thank you, Demo Candidate. Your demo test is complete.")).toBeTruthy();
     const box = screen.getByTestId("typed-text");
     expect(box.textContent).toBe("  two  blanks\n\tand a tab");
-    expect(box.className).toContain("whitespace-pre-wrap");
-    expect(box.className).toContain("font-mono");
-    expect(box.className).toContain("text-sm");
   });
 
-  it("draws Hindi typed text in the DevLys fonts at 1.25rem", () => {
+  it("draws Hindi typed text in the DevLys fonts", () => {
     open(state("Hindi", "Hkkjr"));
     const box = screen.getByTestId("typed-text");
     // The style reads back with the family names in double quotes.
     expect(box.style.fontFamily.replaceAll('"', "'")).toBe(devlysFontStack);
-    expect(box.className).toContain("text-xl");
   });
 
   it.each([

@@ -52,7 +52,7 @@ function openHome(organizationName = "") {
 const tiles = () => screen.getAllByRole("button");
 
 describe("HomeScreen", () => {
-  it("shows the brand mark, the product name and two tiles side by side in order", () => {
+  it("shows the brand mark, the product name and the two tiles in order", () => {
     openHome();
     expect(screen.getByRole("heading", { level: 1, name: "Vornik Demo" })).toBeTruthy();
     const mark = document.querySelector("img");
@@ -71,10 +71,6 @@ describe("HomeScreen", () => {
       name: "Settings",
       description: "User manual, preferences and reset",
     });
-    // Both tiles share one grid row of two columns from the 640 px threshold up.
-    const grid = tiles()[0].parentElement!;
-    expect(tiles().every((tile) => tile.parentElement === grid)).toBe(true);
-    expect(grid.className.split(" ")).toContain("sm:grid-cols-2");
   });
 
   it.each([

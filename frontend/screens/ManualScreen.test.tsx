@@ -15,14 +15,20 @@ function openManualDirectly() {
 }
 
 describe("ManualScreen", () => {
-  it("shows its title, the product name and its steps as a list", () => {
+  it("shows its title, the product name and the steps of the demo in order", () => {
     openManualDirectly();
     expect(screen.getByRole("heading", { level: 1, name: "User manual" })).toBeTruthy();
     expect(screen.getByText(editionName)).toBeTruthy();
     expect(screen.getByRole("heading", { level: 2, name: "Using the demo" })).toBeTruthy();
     const steps = within(screen.getByRole("list")).getAllByRole("listitem");
-    expect(steps.length).toBeGreaterThan(0);
-    for (const step of steps) expect(step.textContent?.trim()).not.toBe("");
+    expect(steps.map((step) => step.textContent)).toEqual([
+      "On the home screen choose Demo.",
+      "Pick English or Hindi and load a question paper (.txt). Hindi papers must be in DevLys 010 encoding.",
+      "Press Start test. The demo test runs for 5 minutes as the built-in Demo Candidate.",
+      "At the end you can save the answer sheet PDF. Demo results are not stored.",
+      "Settings lets you change the centre name and the text size on the typing screen. Reset software deletes the loaded papers and preferences.",
+      "When a new version is out, the home screen shows Update available and an Update button next to Settings.",
+    ]);
   });
 
   it("states the test's real length and both languages", () => {

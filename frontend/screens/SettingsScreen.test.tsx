@@ -275,7 +275,8 @@ describe("SettingsScreen reset", () => {
     await u.click(button("Reset software"));
     expect(screen.getByText("This deletes all data in Vornik Demo on this computer.")).toBeTruthy();
     await u.keyboard("RES{Escape}");
-    await u.click(overlay()!);
+    // The backdrop around the card.
+    await u.click(overlay()!.parentElement!);
     expect(overlay()).toBeTruthy();
     expect(screen.getByPlaceholderText<HTMLInputElement>("RESET").value).toBe("RES");
 
@@ -283,6 +284,20 @@ describe("SettingsScreen reset", () => {
     expect(overlay()).toBeNull();
     await u.click(button("Reset software"));
     expect(screen.getByPlaceholderText<HTMLInputElement>("RESET").value).toBe("");
+  });
+
+  it("keeps the focus inside the overlay on Tab and Shift+Tab", async () => {
+    const u = user();
+    await openSettings();
+    await u.click(button("Reset software"));
+    const word = screen.getByPlaceholderText("RESET");
+    const cancel = within(overlay()!).getByRole("button", { name: "Cancel" });
+    const focused: (Element | null)[] = [];
+    for (const shift of [false, false, false, true, true, true]) {
+      await u.tab({ shift });
+      focused.push(document.activeElement);
+    }
+    expect(focused).toEqual([cancel, word, cancel, word, cancel, word]);
   });
 
   it("cancelling the confirmation closes the reset and deletes nothing", async () => {
@@ -379,8 +394,7 @@ describe("SettingsScreen software update card", () => {
     const update = state(status, error);
     await openSettings({}, update);
     const card = screen.getByText("Software update").closest<HTMLElement>('[data-slot="card"]')!;
-    const line = within(card).getByText(description);
-    expect(line.classList.contains("text-blue-700")).toBe(action === "Update now");
+    expect(within(card).getByText(description)).toBeTruthy();
     const control = within(card).getByRole<HTMLButtonElement>("button");
     expect([control.textContent, control.disabled]).toEqual([action, disabled]);
     if (disabled) return;

@@ -11,6 +11,8 @@ export interface UpdateRecord {
   date?: string | null;
   body?: string | null;
   rawJson?: unknown;
+  /** Why the last installation of this version failed, as the host recorded it then. */
+  installError?: string | null;
 }
 
 /** Messages on the progress channel of "plugin:updater|download_and_install". */

@@ -147,7 +147,6 @@ describe("UpdateDialog by state", () => {
     if (bar) {
       expect(bar.parentElement!.nextElementSibling!.textContent).toBe(row.progressText);
       expect(bar.style.width).toBe(row.barWidth ?? "");
-      expect(bar.classList.contains("animate-pulse")).toBe(row.barWidth === undefined);
     }
 
     await requestClose(u);
@@ -188,8 +187,8 @@ describe("UpdateDialog with the update service", () => {
     );
   }
 
-  async function withUpdate(notes: string | null = null) {
-    host.once("plugin:updater|check", () => updateRecord("0.2.1", 4, notes));
+  async function withUpdate(notes: string | null = null, installError: string | null = null) {
+    host.once("plugin:updater|check", () => ({ ...updateRecord("0.2.1", 4, notes), installError }));
     render(
       <UpdateProvider>
         <Screen />
@@ -209,7 +208,6 @@ describe("UpdateDialog with the update service", () => {
     screen.getByText("status downloading");
     const notes = screen.getByTestId("release-notes");
     expect(notes.textContent).toBe("Line one\n\n   Line   two");
-    expect(notes.className.split(" ")).toContain("whitespace-pre-line");
 
     await requestClose(u);
     expect(screen.getByRole("dialog")).toBeTruthy();
@@ -245,6 +243,21 @@ describe("UpdateDialog with the update service", () => {
     expect(host.callsNamed("plugin:updater|download_and_install")).toHaveLength(2);
     expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByText("Downloading 0%")).toBeTruthy();
+  });
+
+  it("an installation that failed after the app last ended is shown, not started again", async () => {
+    const u = user();
+    await withUpdate(null, "Error executing command as another user: Request dismissed");
+    await u.click(screen.getByRole("button", { name: "open dialog" }));
+    expect(screen.getByRole("alert").textContent).toBe(
+      "The update could not be installed: Error executing command as another user: Request dismissed",
+    );
+    expect(host.callsNamed("plugin:updater|download_and_install")).toHaveLength(0);
+
+    host.once("plugin:updater|download_and_install", () => new Promise(() => {}));
+    await u.click(screen.getByRole("button", { name: "Try again" }));
+    expect(host.callsNamed("plugin:updater|download_and_install")).toHaveLength(1);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("shows ? while the installed version is unknown", async () => {

@@ -113,6 +113,15 @@ describe("UpdateProvider check", () => {
       { status: "available", newVersion: "0.2.1", notes: "Faster start.\nFixes.", error: null },
     ],
     [
+      "a newer version whose installation failed when the app last ran",
+      () => ({ ...updateRecord("0.2.1", 7), installError: "E: dpkg was interrupted" }),
+      {
+        status: "available",
+        newVersion: "0.2.1",
+        error: "The update could not be installed: E: dpkg was interrupted",
+      },
+    ],
+    [
       "a failure",
       () => Promise.reject("Could not fetch a valid release JSON from the remote"),
       {

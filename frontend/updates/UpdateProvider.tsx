@@ -43,6 +43,8 @@ function expectedSize(data: unknown): number {
   return typeof length === "number" && Number.isFinite(length) && length > 0 ? length : 0;
 }
 
+const installFailure = (reason: string) => "The update could not be installed: " + reason;
+
 function chunkSize(data: unknown): number {
   const length = (data as { chunkLength?: unknown } | undefined)?.chunkLength;
   return typeof length === "number" && Number.isFinite(length) && length > 0 ? length : 0;
@@ -65,11 +67,15 @@ export function UpdateProvider({ children }: { children?: ReactNode }) {
     try {
       const found = await checkForUpdate(checkTimeoutMs);
       record.current = found;
+      // An update whose installation failed last time is offered with that failure, so the
+      // dialog shows it and waits for "Try again" instead of starting over unasked.
+      const failedBefore = found?.installError;
       setState((current) => ({
         ...current,
         status: found ? "available" : "none",
         newVersion: found ? found.version : null,
         notes: found ? (found.body ?? null) : null,
+        error: failedBefore ? installFailure(failedBefore) : null,
       }));
     } catch (failure) {
       setState((current) => ({
@@ -118,7 +124,7 @@ export function UpdateProvider({ children }: { children?: ReactNode }) {
       setState((current) => ({
         ...current,
         status: "available",
-        error: "The update could not be installed: " + errorMessage(failure),
+        error: installFailure(errorMessage(failure)),
       }));
     } finally {
       busy.current = false;

@@ -19,14 +19,25 @@ describe("isUpdateInHand", () => {
 describe("downloadPercent", () => {
   it.each([
     [0, 1000, 0],
+    // Exact halves round up, also where received / expected × 100 is not exact in binary.
+    [145, 1000, 15],
+    [57, 200, 29],
+    [1, 200, 1],
+    [35, 1000, 4],
+    [870_000_000, 6_000_000_000, 15], // 14.5% of a 5.6 GiB download
+    // Pieces of 333, 333 and 334 bytes of 1,000.
     [333, 1000, 33],
     [666, 1000, 67],
     [1000, 1000, 100],
-    [1, 200, 1], // 0.5 rounds up
     [1, 3, 33],
     [2, 3, 67],
+    [149, 1000, 15],
+    [144, 1000, 14],
+    // Just under a half where the figures need more than a double's 53 bits.
+    [377_176_468_792_279, 1_125_899_906_842_624, 33],
     [1500, 1000, 100], // more than announced
-  ])("%d of %d bytes is %d%%", (received, expected, percent) => {
+    [1.5, 3, 50], // not whole bytes: a host fault, still a percent
+  ])("%d of %d bytes: %d percent", (received, expected, percent) => {
     expect(downloadPercent(received, expected)).toBe(percent);
   });
 });

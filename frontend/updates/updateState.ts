@@ -34,9 +34,20 @@ export function isInstalling(status: UpdateStatus): boolean {
   return status === "downloading" || status === "installing";
 }
 
-/** Whole percent of `received` out of `expected` bytes, halves rounded up, never above 100. */
+/**
+ * Whole percent of `received` out of `expected` (> 0) bytes, halves rounded up, never above 100.
+ * Worked out in whole numbers: received / expected × 100 is rarely exact in binary, so a half
+ * such as 145 of 1,000 (14.5) came out as 14.4999… and was rounded down. For byte counts,
+ * percent + ½ rounded down is (200 × received + expected) div (2 × expected), taken in BigInt
+ * so that no size loses precision.
+ */
 export function downloadPercent(received: number, expected: number): number {
-  return Math.min(100, Math.round((received / expected) * 100));
+  if (received >= expected) return 100;
+  if (!Number.isSafeInteger(received) || !Number.isSafeInteger(expected)) {
+    return Math.floor((received * 100) / expected + 0.5);
+  }
+  const whole = BigInt(expected);
+  return Number((200n * BigInt(received) + whole) / (2n * whole));
 }
 
 export const firstCheckDelayMs = 5_000;

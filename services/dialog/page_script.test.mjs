@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { test } from "node:test";
-import { installBridge } from "../../shell/testing/bridge_page.mjs";
+import { failure, installBridge, jsonAnswer } from "../../shell/testing/bridge_page.mjs";
 
 const require = createRequire(new URL("../../frontend/package.json", import.meta.url));
 const { JSDOM } = require("jsdom");
@@ -18,8 +18,8 @@ function pageWith(answer) {
   const { window } = dom;
   const sent = [];
   installBridge(window, {
-    fetch: async (url, init) => {
-      sent.push({ url, init, body: JSON.parse(init.body) });
+    send: (request) => {
+      sent.push({ ...request, body: JSON.parse(request.body) });
       return answer();
     },
   });
@@ -27,14 +27,8 @@ function pageWith(answer) {
   return { window, sent };
 }
 
-const refused = () =>
-  new Response("Command plugin:dialog|message not allowed by ACL", {
-    status: 400,
-  });
-const json = (value) =>
-  new Response(JSON.stringify(value), {
-    headers: { "Content-Type": "application/json" },
-  });
+const refused = () => failure("Command plugin:dialog|message not allowed by ACL");
+const json = jsonAnswer;
 
 test("alert returns at once, sends the message command and ignores its refusal", async () => {
   const { window, sent } = pageWith(refused);
@@ -44,10 +38,9 @@ test("alert returns at once, sends the message command and ignores its refusal",
   window.alert();
   await new Promise((resolve) => setTimeout(resolve, 20));
   assert.equal(sent.length, 2);
-  assert.equal(sent[0].url, "https://app.test/.ipc/plugin%3Adialog%7Cmessage");
-  assert.equal(sent[0].init.method, "POST");
-  assert.equal(sent[0].init.headers["X-Vornik-Key"], "k".repeat(32));
-  assert.equal(sent[0].init.headers["Content-Type"], "application/json");
+  assert.equal(sent[0].name, "plugin:dialog|message");
+  assert.equal(sent[0].key, "k".repeat(32));
+  assert.equal(sent[0].type, "application/json");
   assert.deepEqual(sent[0].body, { message: "Time is up" });
   assert.deepEqual(sent[1].body, { message: "" });
   assert.deepEqual(unhandled, []);

@@ -27,6 +27,22 @@ struct DialogState {
   ~DialogState() { answer(std::optional<std::string>()); }
 };
 
+// Closes a dialog from its own response handler. The response may come from a key press that
+// GTK is still delivering to the dialog's widgets (Return activates the default button), and a
+// widget destroyed under that delivery is then handed the rest of the event unrealized. Hidden
+// now, the dialog is gone from the screen and takes no more input; it is destroyed once the
+// event has been handled.
+void closeFromResponse(GtkWidget* dialog) {
+  gtk_widget_hide(dialog);
+  g_idle_add(
+      [](gpointer widget) {
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        g_object_unref(widget);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(dialog));
+}
+
 DialogState& stateOf(GtkWidget* dialog) {
   return *static_cast<DialogState*>(g_object_get_data(G_OBJECT(dialog), "vornik-save-state"));
 }
@@ -48,7 +64,7 @@ void finish(GtkWidget* dialog, std::string path) {
   } else {
     state.answer(std::optional<std::string>(std::move(path)));
   }
-  gtk_widget_destroy(dialog);
+  closeFromResponse(dialog);
 }
 
 // The dialog asked before replacing the name the user typed, but not before replacing the
@@ -75,7 +91,7 @@ void askBeforeReplacing(GtkWidget* dialog, std::string path) {
         auto* owner = GTK_WIDGET(data);
         const std::string chosen =
             static_cast<const char*>(g_object_get_data(G_OBJECT(self), "vornik-save-path"));
-        gtk_widget_destroy(GTK_WIDGET(self));
+        closeFromResponse(GTK_WIDGET(self));
         // Declining keeps the file dialog open for another name.
         if (response == GTK_RESPONSE_ACCEPT) finish(owner, chosen);
       }),
@@ -92,14 +108,14 @@ void onResponse(GtkDialog* self, int response, gpointer) {
   // Escape and closing the window answer other codes than cancel: all of them cancel.
   if (response != GTK_RESPONSE_ACCEPT) {
     state.answer(std::optional<std::string>());
-    gtk_widget_destroy(dialog);
+    closeFromResponse(dialog);
     return;
   }
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   char* filename = gtk_file_chooser_get_filename(chooser);
   if (!filename) {
     state.answer(fail("the chosen location is not a local file"));
-    gtk_widget_destroy(dialog);
+    closeFromResponse(dialog);
     return;
   }
   const std::string typed(filename);

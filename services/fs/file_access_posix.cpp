@@ -55,7 +55,9 @@ Result<void> checkTarget(const Existing& existing, bool create, bool createNew, 
 // and, where allowed, its owner.
 int keepPermissionsOf(const Existing& existing, int fd) {
   if (!existing.isFile()) return 0;
-  (void)::fchown(fd, existing.info.st_uid, existing.info.st_gid);
+  // Only a process allowed to give the file that owner can keep it; otherwise it stays ours.
+  [[maybe_unused]] const bool ownerKept =
+      ::fchown(fd, existing.info.st_uid, existing.info.st_gid) == 0;
   return ::fchmod(fd, existing.info.st_mode & kPermissionBits) == 0 ? 0 : errno;
 }
 
@@ -94,9 +96,11 @@ Result<void> appendInPlace(int folder, const ScopedPath& path, std::span<const s
   const int error = writeAll(file.get(), bytes);
   if (error != 0 || ::fsync(file.get()) != 0) {
     const int failed = error != 0 ? error : errno;
-    // Take back the part that made it, so the file is as it was.
-    if (existing.exists) (void)::ftruncate(file.get(), before.st_size);
-    if (!existing.exists) (void)::unlinkat(folder, path.name.c_str(), 0);
+    // Take back the part that made it, so the file is as it was; should that fail too, the
+    // write's own failure is still the one to report.
+    [[maybe_unused]] const bool undone = existing.exists
+                                             ? ::ftruncate(file.get(), before.st_size) == 0
+                                             : ::unlinkat(folder, path.name.c_str(), 0) == 0;
     return writeFailure(shown, reason(failed));
   }
   return {};

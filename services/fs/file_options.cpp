@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "shell/bounded_json.h"
 #include "shell/command.h"
 
 namespace vornik::services::fs {
@@ -71,9 +72,10 @@ Result<WriteOptions> parseWriteOptionsHeader(const std::optional<std::string>& h
   if (!header || header->empty() || *header == "null" || *header == "undefined") {
     return WriteOptions{};
   }
-  auto json = Json::parse(*header, nullptr, false);
-  if (json.is_discarded()) return fail("invalid file options: not JSON: " + *header);
-  return parseWriteOptions(json);
+  // A page's header, read with the depth bound of all outside JSON.
+  const auto json = shell::parseBoundedJson<Json>(*header);
+  if (!json) return fail("invalid file options: not JSON: " + *header);
+  return parseWriteOptions(*json);
 }
 
 Result<OpenOptions> parseOpenOptions(const Json& options) {

@@ -49,6 +49,12 @@ TEST(WriteOptionsHeader, RefusesWhatItCannotHonour) {
     ASSERT_FALSE(options) << entry.header;
     EXPECT_EQ(options.error(), entry.error);
   }
+  // Nesting beyond the bound of outside JSON is refused while the header is read.
+  const std::string deep = R"({"append":)" + std::string(65, '[') + std::string(65, ']') + "}";
+  EXPECT_EQ(parseWriteOptionsHeader(deep).error(), "invalid file options: not JSON: " + deep);
+  const std::string shallow = R"({"append":)" + std::string(63, '[') + std::string(63, ']') + "}";
+  EXPECT_EQ(parseWriteOptionsHeader(shallow).error(),
+            "invalid file option append: expected true or false");
 }
 
 TEST(OpenOptions, ReadsAccessModes) {

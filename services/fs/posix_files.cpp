@@ -56,11 +56,6 @@ void removeIfAbandoned(int folder, const char* name) {
 
 }  // namespace
 
-void UniqueFd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::string reason(int error) { return std::generic_category().message(error); }
 
 Result<UniqueFd> openFolder(const std::filesystem::path& folder, const std::string& shown) {
@@ -74,18 +69,6 @@ Result<UniqueFd> openFolder(const std::filesystem::path& folder, const std::stri
     current = std::move(next);
   }
   return current;
-}
-
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const auto written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 bool isTemporaryName(std::string_view name) {

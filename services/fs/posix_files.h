@@ -12,32 +12,12 @@
 #include <utility>
 
 #include "shell/result.h"
+#include "shell/unique_fd.h"
 
 namespace vornik::services::fs {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+using shell::UniqueFd;
+using shell::writeAll;
 
 // The system's text for an error number ("No space left on device").
 std::string reason(int error);
@@ -48,9 +28,6 @@ constexpr mode_t kPermissionBits = 0777;
 // Opens an absolute folder one component at a time, refusing every symbolic link; a failure
 // is the open failure of `shown`.
 Result<UniqueFd> openFolder(const std::filesystem::path& folder, const std::string& shown);
-
-// Writes every byte, going on after short writes and interruptions; 0 or the error number.
-int writeAll(int fd, std::span<const std::uint8_t> bytes);
 
 // Whether `name` has the form of our temporary files: ".vornik-save-" + 16 hex digits + ".part".
 bool isTemporaryName(std::string_view name);

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { test } from "node:test";
-import { installBridge } from "../../shell/testing/bridge_page.mjs";
+import { installBridge, jsonAnswer } from "../../shell/testing/bridge_page.mjs";
 
 const require = createRequire(new URL("../../frontend/package.json", import.meta.url));
 const { JSDOM, VirtualConsole } = require("jsdom");
@@ -19,11 +19,9 @@ function page(html) {
   const { window } = dom;
   const sent = [];
   installBridge(window, {
-    fetch: async (url, init) => {
-      sent.push({ url, init, body: JSON.parse(init.body) });
-      return new Response("null", {
-        headers: { "Content-Type": "application/json" },
-      });
+    send: (request) => {
+      sent.push({ ...request, body: JSON.parse(request.body) });
+      return jsonAnswer(null);
     },
   });
   window.eval(script);
@@ -48,9 +46,8 @@ test("a new-window link to a web address opens with the desktop", () => {
   const event = click("#l");
   assert.equal(event.defaultPrevented, true);
   assert.equal(sent.length, 1);
-  assert.equal(sent[0].url, "https://app.test/.ipc/plugin%3Aopener%7Copen_url");
-  assert.equal(sent[0].init.method, "POST");
-  assert.equal(sent[0].init.headers["X-Vornik-Key"], "k".repeat(32));
+  assert.equal(sent[0].name, "plugin:opener|open_url");
+  assert.equal(sent[0].key, "k".repeat(32));
   assert.deepEqual(sent[0].body, { url: "https://vornik.example/help" });
 });
 

@@ -60,6 +60,18 @@ std::string Authorizer::check(int action, const char* first, const char* second)
       return "ATTACH and VACUUM INTO are refused: the database cannot reach another file";
     case SQLITE_DETACH:
       return "DETACH is refused: the database cannot reach another file";
+    case SQLITE_FUNCTION:
+      // Its one-argument form answers a tokenizer's address, its two-argument form registers any
+      // address as a tokenizer the engine then calls; the setting that switches the latter off
+      // looks only at literal arguments, not bound ones.
+      if (second != nullptr && sameName(second, "fts3_tokenizer")) {
+        return "the function fts3_tokenizer is refused: it hands out and calls code addresses";
+      }
+      return {};
+    case SQLITE_CREATE_VTABLE:
+      // Each module is its own parser of table arguments and stored data; the store's table is
+      // a plain one.
+      return "CREATE VIRTUAL TABLE is refused: the application's databases use no virtual tables";
     case SQLITE_PRAGMA:
       if (pragmaAllowed(first ? first : "", second)) return {};
       return std::string("PRAGMA ") + (first ? first : "") + (second ? " with a value" : "") +

@@ -8,9 +8,10 @@
 namespace vornik::services::sql {
 
 // What the page's statements may not do, checked by the engine while it prepares each one:
-// reach other files (ATTACH, DETACH, VACUUM INTO, which attaches its target) or change how the
-// connection keeps data safe or how much memory it takes (PRAGMAs that set something). The
-// PRAGMAs that only report on the schema or on a setting stay open.
+// reach other files (ATTACH, DETACH, VACUUM INTO, which attaches its target), change how the
+// connection keeps data safe or how much memory it takes (PRAGMAs that set something), hand out
+// or take code addresses (fts3_tokenizer), or create virtual tables. The PRAGMAs that only
+// report on the schema or on a setting stay open, and so do the table-valued functions.
 class Authorizer {
  public:
   // Installs the check on `connection`; `this` must outlive the connection's statements.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@ namespace vornik::services::sql {
 class Connection {
  public:
   using Task = std::function<void(Database&)>;
+  using Clock = std::chrono::steady_clock;
 
   explicit Connection(std::unique_ptr<Database> database);
   ~Connection();
@@ -33,19 +33,25 @@ class Connection {
 
   // As close, but at once: the statement that runs now is stopped and rolled back, and every
   // queued one fails without running. Quitting and the page's "close" must not wait on a
-  // statement that never ends.
-  void stop();
+  // statement that never ends. The engine looks at the stop only between its steps, so a
+  // statement inside one long call of a built-in function (a printf with a width in the
+  // billions) goes on until the call returns: waiting ends at `deadline` even then, and the
+  // worker closes the database on its own once the call is over. Answers whether the database
+  // is closed.
+  bool stop(Clock::time_point deadline);
+
+  // The first half of stop, for stopping several connections against one deadline: the running
+  // statement is stopped and no further one runs. Then call stop.
+  void requestStop();
 
  private:
-  void work();
+  struct Worker;
 
-  std::mutex mutex_;  // guards the queue, and `database_` against `stop` while it closes
-  std::unique_ptr<Database> database_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  bool closing_ = false;
-  std::once_flag closed_;
-  std::thread worker_;  // last: starts once everything it uses exists
+  bool finish(const Clock::time_point* deadline);
+
+  std::shared_ptr<Worker> shared_;  // shared with the worker thread, which may outlive this
+  std::mutex finishing_;            // one close or stop at a time
+  std::thread thread_;              // last: starts once everything it uses exists
 };
 
 }  // namespace vornik::services::sql

@@ -97,6 +97,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& gi
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, limits.valueBytes);
 
   int foreignKeys = 0;
   if (sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &foreignKeys) != SQLITE_OK ||
@@ -121,6 +122,13 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& gi
     return fail("could not make the database connection defensive for " + file.string());
   }
   return std::unique_ptr<Database>(new Database(std::move(connection), limits));
+}
+
+Result<void> limitEngineMemory(std::int64_t bytes) {
+  if (sqlite3_hard_heap_limit64(bytes) < 0 || sqlite3_hard_heap_limit64(-1) != bytes) {
+    return fail("could not limit the memory of the database engine");
+  }
+  return {};
 }
 
 Database::~Database() {
@@ -151,8 +159,9 @@ int Database::onProgress(void* self) {
 
 Failure Database::refusedOrEngineFailure() {
   sqlite3* connection = connection_.get();
-  if (sqlite3_extended_errcode(connection) == SQLITE_AUTH && !authorizer_.refusal().empty()) {
-    // The engine says "not authorized" or "authorization denied" depending on the step.
+  if (!authorizer_.refusal().empty()) {
+    // The engine says "not authorized", "authorization denied" or "not authorized to use
+    // function" depending on the step, some with SQLITE_ERROR: one form for every refusal.
     return sql::engineFailure(SQLITE_AUTH,
                               ("not authorized (" + authorizer_.refusal() + ")").c_str());
   }

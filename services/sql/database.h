@@ -64,4 +64,8 @@ class Database {
   ConnectionHandle connection_;  // last: closes before the authorizer it calls goes
 };
 
+// Bounds the memory of every connection of the process together: past it an allocation of the
+// engine fails and so does the statement that asked for it ("out of memory").
+Result<void> limitEngineMemory(std::int64_t bytes);
+
 }  // namespace vornik::services::sql

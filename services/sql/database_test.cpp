@@ -340,6 +340,69 @@ TEST(DatabaseLimits, AFiftyMegabyteValueIsRefusedWithTheDefaultLimits) {
   }
 }
 
+TEST(DatabaseLimits, AValueOverTheLengthLimitFailsAtOnce) {
+  TemporaryFolder folder;
+  Limits limits;
+  limits.valueBytes = 1 << 20;
+  auto database = openWith(folder.path() / "test.db", limits);
+  const std::string tooBig = "error returned from database: (code: 18) string or blob too big";
+  struct Case {
+    std::string query;
+    std::string expected;  // the rows, or the failure
+  };
+  const Case cases[] = {
+      {"SELECT length(zeroblob(1048576)) AS n", R"([{"n":1048576}])"},
+      {"SELECT length(zeroblob(1048577)) AS n", tooBig},
+      // Without the limit this made a value of a gigabyte before anything looked at it.
+      {"SELECT length(hex(zeroblob(499999999))) AS n", tooBig},
+      {"SELECT length(hex(zeroblob(600000))) AS n", tooBig},
+      {"SELECT length(randomblob(2000000)) AS n", tooBig},
+      {"SELECT length(replace(printf('%.*c', 600000, 'x'), 'x', 'yy')) AS n", tooBig},
+      // printf gives up on a text over the limit and answers NULL.
+      {"SELECT length(printf('%.*c', 2000000, 'x')) AS n", R"([{"n":null}])"},
+  };
+  for (const auto& [query, expected] : cases) {
+    auto rows = database->select(query, json::array());
+    EXPECT_EQ(rows ? *rows : rows.error(), expected) << query;
+  }
+}
+
+// Sets the engine's memory bound for one test and puts the one before back.
+class EngineMemoryBound {
+ public:
+  explicit EngineMemoryBound(std::int64_t bytes) : before_(sqlite3_hard_heap_limit64(-1)) {
+    EXPECT_TRUE(limitEngineMemory(bytes));
+  }
+  ~EngineMemoryBound() { (void)limitEngineMemory(before_); }
+  EngineMemoryBound(const EngineMemoryBound&) = delete;
+  EngineMemoryBound& operator=(const EngineMemoryBound&) = delete;
+
+ private:
+  std::int64_t before_;
+};
+
+TEST(DatabaseLimits, StatementsOverTheEngineMemoryBoundFailAndTheConnectionGoesOn) {
+  TemporaryFolder folder;
+  auto database = openWith(folder.path() / "test.db", {});
+  ASSERT_TRUE(database->execute("CREATE TABLE t (v BLOB)", json::array()));
+  const EngineMemoryBound bound(std::int64_t{48} << 20);
+  const std::string outOfMemory = "error returned from database: (code: 7) out of memory";
+  // Each value is within the length limit; together they are not within the bound.
+  auto held = database->select(
+      "SELECT length(a) + length(b) + length(c) AS n FROM (SELECT randomblob(20000000) AS a, "
+      "randomblob(20000000) AS b, randomblob(20000000) AS c) ORDER BY 1",
+      json::array());
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error(), outOfMemory);
+  auto stored = database->execute(
+      "INSERT INTO t VALUES (randomblob(30000000) || randomblob(30000000))", json::array());
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error(), outOfMemory);
+  EXPECT_EQ(database->select("SELECT count(*) AS n FROM t", json::array()).value(), R"([{"n":0}])");
+  EXPECT_EQ(database->select("SELECT length(randomblob(20000000)) AS n", json::array()).value(),
+            R"([{"n":20000000}])");
+}
+
 TEST_F(DatabaseTest, RefusesStatementsThatReachOtherFilesOrChangeTheConnection) {
   ASSERT_TRUE(database->execute("CREATE TABLE t (v TEXT)", json::array()));
   const auto outside = folder.path() / "outside";
@@ -414,11 +477,64 @@ TEST_F(DatabaseTest, KeepsTheReadOnlyPragmasAndThePlainVacuum) {
   }
 }
 
-TEST_F(DatabaseTest, NoTokenizerIsTakenByAddress) {
-  auto refused =
-      database->select("SELECT fts3_tokenizer('simple', x'4141414141414141')", json::array());
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "error returned from database: (code: 1) fts3tokenize disabled");
+TEST_F(DatabaseTest, RefusesCodeAddressesAndVirtualTablesWhateverTheArguments) {
+  const std::string tokenizer =
+      "error returned from database: (code: 23) not authorized (the function fts3_tokenizer is "
+      "refused: it hands out and calls code addresses)";
+  const std::string virtualTable =
+      "error returned from database: (code: 23) not authorized (CREATE VIRTUAL TABLE is refused: "
+      "the application's databases use no virtual tables)";
+  struct Case {
+    std::string query;
+    json values;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      // Bound arguments pass the engine's own switch; literal ones it refuses itself.
+      {"SELECT fts3_tokenizer($1, $2)", json::array({"p", "AAAAAAAA"}), tokenizer},
+      {"SELECT fts3_tokenizer('simple', x'4141414141414141')", json::array(), tokenizer},
+      {"SELECT hex(fts3_tokenizer($1))", json::array({"simple"}), tokenizer},
+      {"SELECT FTS3_Tokenizer('simple')", json::array(), tokenizer},
+      {"CREATE VIRTUAL TABLE t USING fts3(x, tokenize=p)", json::array(), virtualTable},
+      {"CREATE VIRTUAL TABLE t USING fts4(x)", json::array(), virtualTable},
+      {"CREATE VIRTUAL TABLE t USING fts5(x)", json::array(), virtualTable},
+      {"CREATE VIRTUAL TABLE t USING rtree(id, a, b)", json::array(), virtualTable},
+      {"CREATE VIRTUAL TABLE IF NOT EXISTS temp.t USING fts4(x)", json::array(), virtualTable},
+  };
+  for (const auto& [query, values, refusal] : cases) {
+    auto refused = database->execute(query, values);
+    ASSERT_FALSE(refused) << query;
+    EXPECT_EQ(refused.error(), refusal) << query;
+  }
+  // Table-valued functions only read.
+  EXPECT_EQ(selectOne("SELECT count(*) AS n FROM json_each('[1,2,3]')", json::array()),
+            json::parse(R"([{"n":3}])"));
+}
+
+TEST(DatabaseOpen, AViewOrTriggerInTheFileCannotCallTheTokenizerEither) {
+  TemporaryFolder folder;
+  const auto file = folder.path() / "made-elsewhere.db";
+  {
+    // Written by another program, without the application's checks.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ConnectionHandle other(raw);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE t (v); CREATE VIEW v AS SELECT fts3_tokenizer('simple') "
+                           "AS a; CREATE TRIGGER g AFTER INSERT ON t BEGIN SELECT "
+                           "fts3_tokenizer('simple'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+  }
+  auto database = openWith(file, {});
+  ASSERT_TRUE(database);
+  for (const std::string query : {"SELECT a FROM v", "INSERT INTO t VALUES (1)"}) {
+    auto refused = database->execute(query, json::array());
+    ASSERT_FALSE(refused) << query;
+    EXPECT_NE(refused.error().find("fts3_tokenizer"), std::string::npos) << refused.error();
+  }
+  EXPECT_EQ(readText(file, "SELECT count(*) FROM t"), "0");
 }
 
 TEST(DatabaseOpen, ANameThatLooksLikeAUriIsAPlainFile) {

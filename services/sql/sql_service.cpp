@@ -84,8 +84,11 @@ class SqlService final : public shell::HostService {
       return fail("the SQLite library was built without thread safety");
     }
     VORNIK_TRY(const auto preload, preloadList(settings));
+    VORNIK_TRY_VOID(limitEngineMemory(kEngineHeapBytes));
     registry_ = std::make_shared<ConnectionRegistry>(host.configDir(), limits_);
-    for (const auto& name : preload) VORNIK_TRY_VOID(registry_->load(name));
+    for (const auto& name : preload) {
+      VORNIK_TRY_VOID(registry_->load(name, ConnectionRegistry::Loader::settings));
+    }
     addCommands();
     return {};
   }

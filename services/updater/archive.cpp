@@ -3,7 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace vornik::services::updater {
 
@@ -17,6 +19,9 @@ struct ReaderClose {
 struct WriterClose {
   void operator()(archive* a) const { archive_write_free(a); }
 };
+
+// ZIP archives are read from their file in blocks of this size.
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 std::string lower(std::string text) {
   for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -41,35 +46,53 @@ std::string unsafeEntry(archive_entry* entry) {
   return {};
 }
 
+bool hasExtension(const stdfs::path& file, std::span<const std::string> extensions) {
+  const auto extension = lower(file.extension().string());
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+using Reader = std::unique_ptr<archive, ReaderClose>;
+
+Result<Reader> openZip(const stdfs::path& zip) {
+  Reader reader(archive_read_new());
+  if (!reader) return fail("cannot unpack the update archive: out of memory");
+  archive_read_support_format_zip(reader.get());
+  if (archive_read_open_filename(reader.get(), zip.c_str(), kReadBlock) != ARCHIVE_OK) {
+    return fail(std::string("cannot read the update archive: ") +
+                archive_error_string(reader.get()));
+  }
+  return reader;
+}
+
+// The next entry, null at the end; an entry unpackZip would not take is a failure.
+Result<archive_entry*> nextSafeEntry(archive* reader) {
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(reader, &entry);
+  if (status == ARCHIVE_EOF) return static_cast<archive_entry*>(nullptr);
+  if (status != ARCHIVE_OK) {
+    return fail(std::string("cannot read the update archive: ") + archive_error_string(reader));
+  }
+  if (auto why = unsafeEntry(entry); !why.empty()) {
+    return fail("the update archive holds " + why);
+  }
+  return entry;
+}
+
 }  // namespace
 
-Result<std::vector<stdfs::path>> unpackZip(std::span<const std::uint8_t> bytes,
-                                           const stdfs::path& folder) {
-  std::unique_ptr<archive, ReaderClose> reader(archive_read_new());
+Result<std::vector<stdfs::path>> unpackZip(const stdfs::path& zip, const stdfs::path& folder) {
+  VORNIK_TRY(const auto reader, openZip(zip));
   std::unique_ptr<archive, WriterClose> writer(archive_write_disk_new());
-  if (!reader || !writer) return fail("cannot unpack the update archive: out of memory");
-  archive_read_support_format_zip(reader.get());
+  if (!writer) return fail("cannot unpack the update archive: out of memory");
   // libarchive's own guards as well as ours (entries are written under the folder's absolute
   // path, so its guard against absolute names cannot be used; ours checks the entry's own name).
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
-  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    return fail(std::string("cannot read the update archive: ") +
-                archive_error_string(reader.get()));
-  }
   std::vector<stdfs::path> files;
-  archive_entry* entry = nullptr;
   while (true) {
-    const int status = archive_read_next_header(reader.get(), &entry);
-    if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK) {
-      return fail(std::string("cannot read the update archive: ") +
-                  archive_error_string(reader.get()));
-    }
-    if (auto why = unsafeEntry(entry); !why.empty()) {
-      return fail("the update archive holds " + why);
-    }
+    VORNIK_TRY(auto* entry, nextSafeEntry(reader.get()));
+    if (!entry) break;
     const stdfs::path target = folder / archive_entry_pathname(entry);
     const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
     archive_entry_set_pathname(entry, target.c_str());
@@ -101,13 +124,31 @@ Result<std::vector<stdfs::path>> unpackZip(std::span<const std::uint8_t> bytes,
   return files;
 }
 
+Result<std::string> firstEntryWithExtension(const stdfs::path& zip,
+                                            std::span<const std::string> extensions) {
+  VORNIK_TRY(const auto reader, openZip(zip));
+  std::optional<std::string> found;
+  while (true) {
+    VORNIK_TRY(auto* entry, nextSafeEntry(reader.get()));
+    if (!entry) break;
+    if (!found && archive_entry_filetype(entry) == AE_IFREG &&
+        hasExtension(archive_entry_pathname(entry), extensions)) {
+      found = archive_entry_pathname(entry);
+    }
+    // Skipping the data still reads it through, so a damaged entry is found here too.
+    if (archive_read_data_skip(reader.get()) != ARCHIVE_OK) {
+      return fail(std::string("cannot read the update archive: ") +
+                  archive_error_string(reader.get()));
+    }
+  }
+  if (!found) return fail("binary for the current target not found in the archive");
+  return *found;
+}
+
 Result<stdfs::path> firstWithExtension(const std::vector<stdfs::path>& files,
                                        std::span<const std::string> extensions) {
   for (const auto& file : files) {
-    const auto extension = lower(file.extension().string());
-    for (const auto& wanted : extensions) {
-      if (extension == wanted) return file;
-    }
+    if (hasExtension(file, extensions)) return file;
   }
   return fail("binary for the current target not found in the archive");
 }

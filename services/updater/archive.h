@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -10,11 +9,17 @@
 
 namespace vornik::services::updater {
 
-// Unpacks a ZIP archive into `folder` (which must exist) and answers the files it wrote, in
-// archive order. Nothing may land outside the folder: an absolute entry, an entry with a ".."
-// part, a link or any entry other than a plain file or folder stops the unpacking.
-Result<std::vector<std::filesystem::path>> unpackZip(std::span<const std::uint8_t> bytes,
+// Unpacks the ZIP archive `zip` into `folder` (which must exist) and answers the files it
+// wrote, in archive order. Nothing may land outside the folder: an absolute entry, an entry
+// with a ".." part, a link or any entry other than a plain file or folder stops the unpacking.
+Result<std::vector<std::filesystem::path>> unpackZip(const std::filesystem::path& zip,
                                                      const std::filesystem::path& folder);
+
+// Reads the entries of the ZIP archive `zip` without unpacking anything and answers the name of
+// the first file whose extension is one of `extensions`; every entry must be one unpackZip
+// takes.
+Result<std::string> firstEntryWithExtension(const std::filesystem::path& zip,
+                                            std::span<const std::string> extensions);
 
 // The first of `files` whose extension is one of `extensions` (".deb"), in any letter case.
 Result<std::filesystem::path> firstWithExtension(const std::vector<std::filesystem::path>& files,

@@ -57,8 +57,17 @@ Bytes zipOf(const std::vector<Entry>& entries) {
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override { stdfs::create_directories(folder); }
+  // The bytes as an archive file beside the unpacking folder.
+  stdfs::path fileOf(const Bytes& bytes) {
+    const auto path = root / "update.zip";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
   shell::testing::TemporaryFolder root{"vornik-archive"};
   stdfs::path folder = root / "unpack";
+  const std::string kDeb[1] = {".deb"};
 };
 
 TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
@@ -66,10 +75,11 @@ TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
                           {"dist/", "", AE_IFDIR},
                           {"dist/vornik-demo_0.3.0_amd64.DEB", "first"},
                           {"dist/other.deb", "second"}});
-  auto files = unpackZip(zip, folder);
+  EXPECT_EQ(firstEntryWithExtension(fileOf(zip), kDeb).value(), "dist/vornik-demo_0.3.0_amd64.DEB");
+  EXPECT_TRUE(stdfs::is_empty(folder));  // looking unpacks nothing
+  auto files = unpackZip(fileOf(zip), folder);
   ASSERT_TRUE(files) << files.error();
   ASSERT_EQ(files->size(), 3u);
-  const std::string kDeb[] = {".deb"};
   auto found = firstWithExtension(*files, kDeb);
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, folder / "dist/vornik-demo_0.3.0_amd64.DEB");
@@ -82,6 +92,8 @@ TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
 
   const std::string kWindows[] = {".exe", ".msi"};
   EXPECT_EQ(firstWithExtension(*files, kWindows).error(),
+            "binary for the current target not found in the archive");
+  EXPECT_EQ(firstEntryWithExtension(fileOf(zip), kWindows).error(),
             "binary for the current target not found in the archive");
 }
 
@@ -102,7 +114,11 @@ TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
        "the update archive holds a path that leaves the folder: ../escape.deb"},
   };
   for (const auto& [entries, error] : cases) {
-    const auto files = unpackZip(zipOf(entries), folder);
+    // Also when the bad entry follows a good package: looking refuses it as unpacking does.
+    auto withPackage = entries;
+    withPackage.insert(withPackage.begin(), Entry("good.deb", "x"));
+    EXPECT_EQ(firstEntryWithExtension(fileOf(zipOf(withPackage)), kDeb).error(), error);
+    const auto files = unpackZip(fileOf(zipOf(entries)), folder);
     ASSERT_FALSE(files) << error;
     EXPECT_EQ(files.error(), error);
   }
@@ -113,9 +129,12 @@ TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
 
 TEST_F(ArchiveTest, ABrokenArchiveIsAnError) {
   Bytes junk = {'P', 'K', 3, 4, 1, 2, 3};
-  const auto files = unpackZip(junk, folder);
+  const auto files = unpackZip(fileOf(junk), folder);
   ASSERT_FALSE(files);
   EXPECT_TRUE(files.error().starts_with("cannot read the update archive: ")) << files.error();
+  const auto found = firstEntryWithExtension(fileOf(junk), kDeb);
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().starts_with("cannot read the update archive: ")) << found.error();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace vornik::services::updater {
 
@@ -21,8 +22,18 @@ struct Transfer {
   const OnAnswer* onAnswer = nullptr;
   const OnBody* onBody = nullptr;
   bool answered = false;
+  bool hasLocation = false;  // the answer whose headers are being read names a new location
   std::optional<Failure> stoppedBy;
   HttpAnswer answer;
+
+  // Whether the answer whose headers just ended is only a step to another one: an interim 1xx
+  // answer, or a redirect with a location (libcurl follows those here).
+  bool isIntermediate() const {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) return true;
+    return hasLocation && status >= 300 && status < 400 && status != 304;
+  }
 
   // Reports the answer once its status is final (not a redirect we follow, not 1xx).
   bool reportAnswer() {
@@ -42,12 +53,41 @@ struct Transfer {
   }
 };
 
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Each header line of each answer, the status line first and an empty line last. The answer is
+// reported at that empty line, so "Started" does not wait for the first body bytes.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    transfer.hasLocation = false;
+  } else if (startsWithNoCase(line, "location:")) {
+    transfer.hasLocation = true;
+  } else if (line == "\r\n" || line == "\n") {
+    if (!transfer.isIntermediate() && !transfer.reportAnswer()) return 0;
+  }
+  return length;
+}
+
 std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   if (!transfer.reportAnswer()) return 0;
   const std::size_t length = size * count;
   if (*transfer.onBody) {
-    (*transfer.onBody)(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
+    auto taken = (*transfer.onBody)(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
+    if (!taken) {
+      transfer.stoppedBy = taken.failure();
+      return 0;
+    }
   }
   return length;
 }
@@ -94,6 +134,10 @@ Result<HttpAnswer> httpGet(const HttpRequest& request, const OnAnswer& onAnswer,
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  // A proxy's own answer to CONNECT is not the server's.
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);

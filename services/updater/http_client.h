@@ -27,11 +27,12 @@ struct HttpAnswer {
   std::optional<std::uint64_t> contentLength;  // from Content-Length, when a whole number
 };
 
-// Called once when the answer's status and headers are in, before any body byte; returning
-// a failure ends the transfer with it.
+// Called once when the final answer's status and headers are in (not for a redirect that is
+// followed, nor for a 1xx answer), before any body byte; returning a failure ends the transfer
+// with it.
 using OnAnswer = std::function<Result<void>(const HttpAnswer&)>;
-// Called for each piece of the body as it arrives.
-using OnBody = std::function<void(std::span<const std::uint8_t>)>;
+// Called for each piece of the body as it arrives; returning a failure ends the transfer with it.
+using OnBody = std::function<Result<void>(std::span<const std::uint8_t>)>;
 
 // A GET over libcurl. Answers the final status; transport failures name the URL and the cause.
 Result<HttpAnswer> httpGet(const HttpRequest& request, const OnAnswer& onAnswer,

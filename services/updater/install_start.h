@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,11 +9,24 @@
 
 namespace vornik::services::updater {
 
-// Starts `installer` (program first, no shell in between) as a process of its own that
-// outlives this one; once it has ended and this process has ended too, `relaunch` (when
-// given) is started the same way. Answers only whether the installer could be started, with
-// the system's reason when not.
-Result<void> startInstaller(const std::vector<std::string>& installer,
-                            const std::optional<std::vector<std::string>>& relaunch);
+// What the installer's runner does once the installer has ended, whatever its result.
+struct AfterInstall {
+  // Started once this process has ended too; none: nothing is started.
+  std::optional<std::vector<std::string>> relaunch;
+  // The package the installer was given, removed with its folder; empty: none.
+  std::filesystem::path package;
+  // Where a failed installation is recorded for the next start (written whole or not at all,
+  // see install_failure.h), and cleared after a successful one; empty: nowhere.
+  std::filesystem::path failureFile;
+  // The update's version, recorded with a failure.
+  std::string version;
+};
+
+// Starts `installer` (program first, no shell in between) under a runner process of its own
+// that outlives this one. The runner passes the installer's error output on and keeps its last
+// line, waits for it to end, removes the package, records the failure or clears an old one,
+// then does `after.relaunch`. Answers only whether the installer could be started, with the
+// system's reason when not.
+Result<void> startInstaller(const std::vector<std::string>& installer, const AfterInstall& after);
 
 }  // namespace vornik::services::updater

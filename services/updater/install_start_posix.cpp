@@ -1,14 +1,17 @@
 // Starting the installer on Linux. The program is multi-threaded, so between fork() and
-// exec() the children call only async-signal-safe functions; every argument vector is built
-// before the first fork.
+// exec() the children call only async-signal-safe functions: no allocation, no stdio. Every
+// argument vector, path and text is made before the first fork.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "services/updater/install_failure.h"
 #include "services/updater/install_start.h"
 
 extern char** environ;
@@ -25,9 +28,158 @@ struct Argv {
   std::vector<char*> pointers;
 };
 
+// Everything the runner needs, made before it is forked.
+struct RunnerPlan {
+  RunnerPlan(const std::vector<std::string>& installerCommand, const AfterInstall& after)
+      : installer(installerCommand) {
+    if (after.relaunch && !after.relaunch->empty()) relaunch.emplace(*after.relaunch);
+    if (!after.package.empty()) {
+      package = after.package.string();
+      packageFolder = after.package.parent_path().string();
+    }
+    if (!after.failureFile.empty()) {
+      failureFile = after.failureFile.string();
+      failurePart = failureFile + ".part";
+      failureFolder = after.failureFile.parent_path().string();
+      failureHead = installFailureHead(after.version);
+    }
+  }
+  Argv installer;
+  std::optional<Argv> relaunch;
+  std::string package, packageFolder;
+  std::string failureFile, failurePart, failureFolder, failureHead;
+};
+
 void reportAndExit(int fd, int error) {
   [[maybe_unused]] const auto written = ::write(fd, &error, sizeof error);
   ::_exit(127);
+}
+
+void writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const auto written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+// A fixed buffer of text (no allocation, so the runner may use it).
+template <std::size_t N>
+struct Text {
+  char bytes[N];
+  std::size_t length = 0;
+
+  void add(const char* data, std::size_t count) {
+    for (std::size_t i = 0; i < count && length < N; ++i) bytes[length++] = data[i];
+  }
+  void add(const char* text) { add(text, std::strlen(text)); }
+  void addNumber(int value) {
+    char digits[12];
+    std::size_t count = 0;
+    unsigned magnitude =
+        value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0) add("-", 1);
+    while (count > 0) add(&digits[--count], 1);
+  }
+};
+
+// Keeps the last line of the installer's error output that holds more than blanks: apt-get,
+// pkexec and the update helper each end a failure with a line that says why.
+class LastLine {
+ public:
+  void feed(const char* data, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (data[i] == '\n') {
+        endLine();
+      } else {
+        current_.add(&data[i], 1);
+      }
+    }
+  }
+  void endLine() {
+    while (current_.length > 0 && (current_.bytes[current_.length - 1] == '\r' ||
+                                   current_.bytes[current_.length - 1] == ' ')) {
+      --current_.length;
+    }
+    if (current_.length > 0) last_ = current_;
+    current_.length = 0;
+  }
+  const Text<512>& last() const { return last_; }
+
+ private:
+  Text<512> current_;
+  Text<512> last_;
+};
+
+// Passes the installer's error output on to ours, keeping its last line, until the installer
+// has ended; answers its wait status. A program the installer left running may hold the output
+// open for ever, so the end is the installer's own, not the output's.
+int followInstaller(pid_t child, int errors, LastLine& lastLine) {
+  char buffer[4096];
+  int status = 0;
+  bool ended = false;
+  while (true) {
+    pollfd ready{errors, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, ended ? 0 : 250);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled > 0) {
+      const auto got = ::read(errors, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got > 0) {
+        writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+        lastLine.feed(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+    } else if (polled == 0 && !ended) {
+      // Once the installer has ended, what is still in the pipe is taken, and no more.
+      ended = ::waitpid(child, &status, WNOHANG) == child;
+      continue;
+    }
+    break;
+  }
+  lastLine.endLine();
+  while (!ended && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Records why the installation failed: the installer's last line of error output and how it
+// ended. Written to a side file first and then renamed, so a reader sees all of it or none.
+void recordFailure(const RunnerPlan& plan, int status, const LastLine& lastLine) {
+  Text<1024> reason;
+  if (lastLine.last().length > 0) {
+    reason.add(lastLine.last().bytes, lastLine.last().length);
+    reason.add(" (");
+  }
+  if (WIFSIGNALED(status)) {
+    reason.add("the installer was ended by signal ");
+    reason.addNumber(WTERMSIG(status));
+  } else {
+    reason.add(lastLine.last().length > 0 ? "exit status "
+                                          : "the installer ended with exit status ");
+    reason.addNumber(WEXITSTATUS(status));
+  }
+  if (lastLine.last().length > 0) reason.add(")");
+  reason.add("\n");
+  ::mkdir(plan.failureFolder.c_str(), 0700);
+  const int fd =
+      ::open(plan.failurePart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  writeAll(fd, plan.failureHead.data(), plan.failureHead.size());
+  writeAll(fd, reason.bytes, reason.length);
+  const bool whole = ::fsync(fd) == 0;
+  ::close(fd);
+  if (whole) {
+    ::rename(plan.failurePart.c_str(), plan.failureFile.c_str());
+  } else {
+    ::unlink(plan.failurePart.c_str());
+  }
 }
 
 // Closes every descriptor above the standard streams except `a` and `b` (both above 2).
@@ -50,18 +202,24 @@ void defaultSignals() {
   }
 }
 
-// The runner: starts the installer, waits for it, waits for the program to end, relaunches.
-[[noreturn]] void runner(const Argv& installer, const Argv* relaunch, int report, int lifeline) {
+// The runner: starts the installer, follows it to its end, cleans up after it, records how it
+// ended, waits for the program to end and starts it again.
+[[noreturn]] void runner(const RunnerPlan& plan, int report, int lifeline) {
   int started[2];
-  if (::pipe2(started, O_CLOEXEC) != 0) reportAndExit(report, errno);
+  int errors[2];
+  if (::pipe2(started, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
+    reportAndExit(report, errno);
+  }
   const pid_t child = ::fork();
   if (child < 0) reportAndExit(report, errno);
   if (child == 0) {
     ::close(lifeline);
-    ::execve(installer.pointers[0], installer.pointers.data(), environ);
+    ::dup2(errors[1], STDERR_FILENO);  // the copy is not closed on exec
+    ::execve(plan.installer.pointers[0], plan.installer.pointers.data(), environ);
     reportAndExit(started[1], errno);
   }
   ::close(started[1]);
+  ::close(errors[1]);
   int error = 0;
   ssize_t got;
   do {
@@ -69,26 +227,34 @@ void defaultSignals() {
   } while (got < 0 && errno == EINTR);
   if (got > 0) reportAndExit(report, error);
   ::close(report);  // the program learns that the installer runs
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+
+  LastLine lastLine;
+  const int status = followInstaller(child, errors[0], lastLine);
+  if (!plan.package.empty()) {
+    ::unlink(plan.package.c_str());
+    ::rmdir(plan.packageFolder.c_str());
   }
-  if (!relaunch) ::_exit(0);
+  if (!plan.failureFile.empty()) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      ::unlink(plan.failureFile.c_str());
+    } else {
+      recordFailure(plan, status, lastLine);
+    }
+  }
+  if (!plan.relaunch) ::_exit(0);
   char byte;
   while (::read(lifeline, &byte, 1) != 0 && errno == EINTR) {
   }
   ::close(lifeline);
-  ::execve(relaunch->pointers[0], relaunch->pointers.data(), environ);
+  ::execve(plan.relaunch->pointers[0], plan.relaunch->pointers.data(), environ);
   ::_exit(127);
 }
 
 }  // namespace
 
-Result<void> startInstaller(const std::vector<std::string>& installer,
-                            const std::optional<std::vector<std::string>>& relaunch) {
+Result<void> startInstaller(const std::vector<std::string>& installer, const AfterInstall& after) {
   if (installer.empty()) return fail("no installer to start");
-  const Argv installerArgv(installer);
-  std::optional<Argv> relaunchArgv;
-  if (relaunch && !relaunch->empty()) relaunchArgv.emplace(*relaunch);
+  const RunnerPlan plan(installer, after);
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return fail(std::strerror(errno));
@@ -110,7 +276,7 @@ Result<void> startInstaller(const std::vector<std::string>& installer,
     ::close(report[0]);
     ::close(lifeline[1]);
     closeOthers(report[1], lifeline[0]);
-    runner(installerArgv, relaunchArgv ? &*relaunchArgv : nullptr, report[1], lifeline[0]);
+    runner(plan, report[1], lifeline[0]);
   }
   const int forkError = errno;
   ::close(report[1]);

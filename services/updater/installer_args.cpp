@@ -93,19 +93,22 @@ std::vector<std::string> msiexecArguments(std::string_view packagePath, InstallM
   return args;
 }
 
-std::vector<std::string> debInstallCommand(std::string_view packagePath, bool runningAsRoot,
-                                           std::string_view replacement) {
+std::vector<std::string> privilegedInstallCommand(const PrivilegedInstall& install,
+                                                  bool runningAsRoot,
+                                                  std::string_view replacement) {
   std::vector<std::string> command;
   if (!replacement.empty()) {
     command.emplace_back(replacement);
   } else {
     if (!runningAsRoot) command.emplace_back("/usr/bin/pkexec");
-    command.emplace_back("/usr/bin/apt-get");
+    command.push_back(install.helper);
   }
-  // Passive: no questions, progress on the error output; never remove another package.
-  for (const char* arg : {"install", "--yes", "--no-remove"}) command.emplace_back(arg);
-  command.emplace_back(packagePath);
+  command.insert(command.end(), {install.package, install.signature, install.version});
   return command;
+}
+
+std::vector<std::string> aptInstallCommand() {
+  return {"/usr/bin/apt-get", "install", "--yes", "--no-remove"};
 }
 
 }  // namespace vornik::services::updater

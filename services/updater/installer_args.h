@@ -33,10 +33,23 @@ std::vector<std::string> nsisArguments(InstallMode mode, const RelaunchSettings&
 std::vector<std::string> msiexecArguments(std::string_view packagePath, InstallMode mode,
                                           const RelaunchSettings& settings);
 
-// This edition's installer: the system's package installer (apt-get) for a Debian package,
-// through pkexec unless the program already runs as root. `replacement` (test builds only)
-// stands in for the privileged installer program; the arguments stay the same.
-std::vector<std::string> debInstallCommand(std::string_view packagePath, bool runningAsRoot,
-                                           std::string_view replacement = {});
+// The command that installs a verified download as root: the update helper (a program of the
+// package that root owns) with the package, its signature (Base64) and the announced version,
+// through pkexec unless the program already runs as root. The helper copies the package where
+// only root can write, verifies it there with the key built into it, and installs that copy.
+// `replacement` (test builds only) stands in for the privileged part, with the same arguments.
+struct PrivilegedInstall {
+  std::string helper;     // absolute path of the update helper
+  std::string package;    // the verified download
+  std::string signature;  // its minisign signature, Base64
+  std::string version;    // the version the update server announced
+};
+std::vector<std::string> privilegedInstallCommand(const PrivilegedInstall& install,
+                                                  bool runningAsRoot,
+                                                  std::string_view replacement = {});
+
+// The system's package installer, to be followed by a package file's path: apt-get, passive
+// (no questions), never removing another package.
+std::vector<std::string> aptInstallCommand();
 
 }  // namespace vornik::services::updater

@@ -103,14 +103,17 @@ TEST(InstallerArguments, Msiexec) {
   }
 }
 
-TEST(InstallerArguments, DebianPackageThroughThePrivilegedInstaller) {
-  EXPECT_EQ(debInstallCommand("/tmp/u/a b.deb", false),
-            (Strings{"/usr/bin/pkexec", "/usr/bin/apt-get", "install", "--yes", "--no-remove",
-                     "/tmp/u/a b.deb"}));
-  EXPECT_EQ(debInstallCommand("/tmp/u/a.deb", true),
-            (Strings{"/usr/bin/apt-get", "install", "--yes", "--no-remove", "/tmp/u/a.deb"}));
-  EXPECT_EQ(debInstallCommand("/tmp/u/a.deb", false, "/t/stand-in"),
-            (Strings{"/t/stand-in", "install", "--yes", "--no-remove", "/tmp/u/a.deb"}));
+TEST(InstallerArguments, TheVerifiedPackageGoesToTheUpdateHelperThroughPkexec) {
+  const PrivilegedInstall install{"/usr/lib/vornik-demo/install-update", "/c/u/a b.deb",
+                                  "U2lnbg==", "0.3.0"};
+  EXPECT_EQ(privilegedInstallCommand(install, false),
+            (Strings{"/usr/bin/pkexec", "/usr/lib/vornik-demo/install-update", "/c/u/a b.deb",
+                     "U2lnbg==", "0.3.0"}));
+  EXPECT_EQ(privilegedInstallCommand(install, true),
+            (Strings{"/usr/lib/vornik-demo/install-update", "/c/u/a b.deb", "U2lnbg==", "0.3.0"}));
+  EXPECT_EQ(privilegedInstallCommand(install, false, "/t/stand-in"),
+            (Strings{"/t/stand-in", "/c/u/a b.deb", "U2lnbg==", "0.3.0"}));
+  EXPECT_EQ(aptInstallCommand(), (Strings{"/usr/bin/apt-get", "install", "--yes", "--no-remove"}));
 }
 
 }  // namespace

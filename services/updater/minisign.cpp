@@ -1,9 +1,15 @@
 #include "services/updater/minisign.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "manifest/version.h"
@@ -76,14 +82,16 @@ std::string hexKeyId(std::span<const std::uint8_t> id) {
   return hex;
 }
 
-}  // namespace
+// A minisign signature file, read and matched to the key, not yet checked against any bytes.
+struct Signature {
+  bool prehashed = false;
+  std::array<std::uint8_t, crypto_sign_BYTES> bytes{};
+  std::array<std::uint8_t, crypto_sign_BYTES> commentSignature{};
+  std::string trustedComment;
+};
 
-Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::string_view publicKey,
-                                   std::string_view signature) {
-  if (sodium_init() < 0) return fail("the signature library could not start");
-  VORNIK_TRY(const auto key, readPublicKey(publicKey));
-
-  VORNIK_TRY(const auto file, fromBase64(signature, "the update signature"));
+Result<Signature> readSignature(std::string_view base64, const PublicKey& key) {
+  VORNIK_TRY(const auto file, fromBase64(base64, "the update signature"));
   const auto lines =
       linesOf(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   constexpr std::string_view kTrusted = "trusted comment: ";
@@ -105,27 +113,118 @@ Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::stri
     return fail("the update was signed with another key (key id " + hexKeyId(sigKeyId) +
                 ", expected " + hexKeyId(key.keyId) + ")");
   }
-  const std::uint8_t* signatureBytes = sig.data() + 2 + kKeyIdBytes;
+  Signature parsed;
+  parsed.prehashed = prehashed;
+  std::copy_n(sig.begin() + 2 + kKeyIdBytes, crypto_sign_BYTES, parsed.bytes.begin());
+  std::copy_n(globalSig.begin(), crypto_sign_BYTES, parsed.commentSignature.begin());
+  parsed.trustedComment = std::string(lines[2].substr(kTrusted.size()));
+  return parsed;
+}
 
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-  std::span<const std::uint8_t> message = data;
-  if (prehashed) {
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-    message = digest;
-  }
-  if (crypto_sign_verify_detached(signatureBytes, message.data(), message.size(), key.key.data()) !=
-      0) {
+struct Prepared {
+  PublicKey key;
+  Signature signature;
+};
+
+Result<Prepared> prepare(std::string_view publicKey, std::string_view signature) {
+  if (sodium_init() < 0) return fail("the signature library could not start");
+  VORNIK_TRY(auto key, readPublicKey(publicKey));
+  VORNIK_TRY(auto parsed, readSignature(signature, key));
+  return Prepared{key, std::move(parsed)};
+}
+
+// Checks the signature over `message` (the bytes, or their BLAKE2b-512 hash for the prehashed
+// kind) and then the trusted comment's own signature; answers the trusted comment.
+Result<std::string> finish(const Prepared& prepared, std::span<const std::uint8_t> message) {
+  const auto& [key, signature] = prepared;
+  if (crypto_sign_verify_detached(signature.bytes.data(), message.data(), message.size(),
+                                  key.key.data()) != 0) {
     return fail("the update's signature does not match the downloaded file");
   }
-
-  const auto comment = lines[2].substr(kTrusted.size());
-  std::vector<std::uint8_t> signedComment(signatureBytes, signatureBytes + crypto_sign_BYTES);
-  signedComment.insert(signedComment.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(globalSig.data(), signedComment.data(), signedComment.size(),
-                                  key.key.data()) != 0) {
+  std::vector<std::uint8_t> signedComment(signature.bytes.begin(), signature.bytes.end());
+  signedComment.insert(signedComment.end(), signature.trustedComment.begin(),
+                       signature.trustedComment.end());
+  if (crypto_sign_verify_detached(signature.commentSignature.data(), signedComment.data(),
+                                  signedComment.size(), key.key.data()) != 0) {
     return fail("the trusted comment of the update's signature does not verify");
   }
-  return std::string(comment);
+  return signature.trustedComment;
+}
+
+using Digest = std::array<std::uint8_t, crypto_generichash_BYTES_MAX>;
+
+Result<Digest> hashFile(int fd) {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  off_t at = 0;
+  while (true) {
+    const auto got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail("cannot read the update: " + std::generic_category().message(errno));
+    if (got == 0) break;
+    crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(got));
+    at += got;
+  }
+  Digest digest{};
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return digest;
+}
+
+// A read-only mapping of a whole file, unmapped when it goes.
+class Mapping {
+ public:
+  static Result<Mapping> of(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      return fail("cannot read the update: " + std::generic_category().message(errno));
+    }
+    Mapping mapping;
+    mapping.size_ = static_cast<std::size_t>(status.st_size);
+    if (mapping.size_ == 0) return mapping;
+    void* address = ::mmap(nullptr, mapping.size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (address == MAP_FAILED) {
+      return fail("cannot read the update: " + std::generic_category().message(errno));
+    }
+    mapping.address_ = address;
+    return mapping;
+  }
+  Mapping(Mapping&& other) noexcept
+      : address_(std::exchange(other.address_, nullptr)), size_(other.size_) {}
+  Mapping& operator=(Mapping&&) = delete;
+  ~Mapping() {
+    if (address_) ::munmap(address_, size_);
+  }
+  std::span<const std::uint8_t> bytes() const {
+    return {static_cast<const std::uint8_t*>(address_), address_ ? size_ : 0};
+  }
+
+ private:
+  Mapping() = default;
+  void* address_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::string_view publicKey,
+                                   std::string_view signature) {
+  VORNIK_TRY(const auto prepared, prepare(publicKey, signature));
+  if (!prepared.signature.prehashed) return finish(prepared, data);
+  Digest digest{};
+  crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+  return finish(prepared, digest);
+}
+
+Result<std::string> verifyMinisignFile(int fd, std::string_view publicKey,
+                                       std::string_view signature) {
+  VORNIK_TRY(const auto prepared, prepare(publicKey, signature));
+  if (prepared.signature.prehashed) {
+    VORNIK_TRY(const auto digest, hashFile(fd));
+    return finish(prepared, digest);
+  }
+  VORNIK_TRY(const auto mapping, Mapping::of(fd));
+  return finish(prepared, mapping.bytes());
 }
 
 Result<void> checkSignedVersion(std::string_view trustedComment, std::string_view announced) {

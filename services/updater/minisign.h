@@ -16,6 +16,12 @@ namespace vornik::services::updater {
 Result<std::string> verifyMinisign(std::span<const std::uint8_t> data, std::string_view publicKey,
                                    std::string_view signature);
 
+// The same check over the whole content of an open file, read from its start: the prehashed
+// kind is hashed piece by piece, the legacy kind (a signature over the bytes themselves) maps
+// the file. The file must not change while it is read; the caller bounds its size.
+Result<std::string> verifyMinisignFile(int fd, std::string_view publicKey,
+                                       std::string_view signature);
+
 // The trusted comment's "version:" part, when it has one, must name the announced version.
 Result<void> checkSignedVersion(std::string_view trustedComment, std::string_view announced);
 

@@ -1,13 +1,15 @@
 // Signatures made by the real minisign tool, checked by our libsodium verification.
 #include "services/updater/minisign.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "services/updater/test_signer.h"
 #include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
@@ -15,78 +17,62 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using shell::testing::readText;
 using shell::testing::TemporaryFolder;
-
-std::string base64(std::string_view text);
-
-// A key pair and signing with the minisign program, in a folder of its own.
-class Minisign {
- public:
-  explicit Minisign(const std::string& name) : folder_("vornik-minisign-" + name) {
-    run("-G -f -W -p " + path("key.pub") + " -s " + path("key.sec"));
-  }
-
-  // The Base64 of the public key file, as the manifest holds it.
-  std::string publicKey() const { return base64(readText(folder_ / "key.pub")); }
-
-  // The Base64 of the signature file for `data`.
-  std::string sign(const Bytes& data, const std::string& trustedComment, bool legacy = false) {
-    std::ofstream(folder_ / "file", std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()),
-               static_cast<std::streamsize>(data.size()));
-    run(std::string("-S ") + (legacy ? "-l " : "") + "-s " + path("key.sec") + " -m " +
-        path("file") + " -t '" + trustedComment + "'");
-    return base64(readText(folder_ / "file.minisig"));
-  }
-
- private:
-  std::string path(const char* name) const { return "'" + (folder_ / name).string() + "'"; }
-  static void run(const std::string& args) {
-    const std::string command =
-        std::string(VORNIK_MINISIGN) + " " + args + " >/dev/null 2>&1 </dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
-  TemporaryFolder folder_;
-};
-
-std::string base64(std::string_view text) {
-  std::string out(sodium_base64_ENCODED_LEN(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                    text.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
+using testing::base64;
+using Minisign = testing::TestSigner;
 
 class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     signer = new Minisign("signer");
     stranger = new Minisign("stranger");
+    files = new TemporaryFolder("vornik-minisign-files");
   }
   static void TearDownTestSuite() {
     delete signer;
     delete stranger;
+    delete files;
+  }
+  // Both forms of the check: over bytes in memory, and over an open file holding them.
+  static std::vector<Result<std::string>> verifyBoth(const Bytes& bytes, const std::string& key,
+                                                     const std::string& signature) {
+    const auto path = *files / "data";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    auto fromFile = verifyMinisignFile(fd, key, signature);
+    ::close(fd);
+    return {verifyMinisign(bytes, key, signature), std::move(fromFile)};
   }
   static Minisign* signer;
   static Minisign* stranger;
+  static TemporaryFolder* files;
   const Bytes data = Bytes(1000, 0x5A);
 };
 Minisign* MinisignTest::signer = nullptr;
 Minisign* MinisignTest::stranger = nullptr;
+TemporaryFolder* MinisignTest::files = nullptr;
 
 TEST_F(MinisignTest, GoodSignaturesOfBothKindsVerifyAndGiveTheTrustedComment) {
   for (const bool legacy : {false, true}) {
-    const auto signature = signer->sign(data, "timestamp:1\tfile:app.deb\tversion:0.3.0", legacy);
-    const auto comment = verifyMinisign(data, signer->publicKey(), signature);
-    ASSERT_TRUE(comment) << comment.error() << (legacy ? " (legacy)" : "");
-    EXPECT_EQ(*comment, "timestamp:1\tfile:app.deb\tversion:0.3.0");
-    EXPECT_TRUE(checkSignedVersion(*comment, "0.3.0"));
+    for (const Bytes& bytes : {data, Bytes(3 << 20, 0x17), Bytes()}) {
+      const auto signature =
+          signer->sign(bytes, "timestamp:1\tfile:app.deb\tversion:0.3.0", legacy);
+      for (const auto& comment : verifyBoth(bytes, signer->publicKey(), signature)) {
+        ASSERT_TRUE(comment) << comment.error() << (legacy ? " (legacy)" : "") << " "
+                             << bytes.size();
+        EXPECT_EQ(*comment, "timestamp:1\tfile:app.deb\tversion:0.3.0");
+        EXPECT_TRUE(checkSignedVersion(*comment, "0.3.0"));
+      }
+    }
   }
 }
 
 TEST_F(MinisignTest, EveryFailureStopsTheInstallation) {
   const auto good = signer->sign(data, "version:0.3.0");
+  const auto goodLegacy = signer->sign(data, "version:0.3.0", true);
   Bytes tampered = data;
   tampered[500] ^= 1;
   Bytes longer = data;
@@ -101,6 +87,8 @@ TEST_F(MinisignTest, EveryFailureStopsTheInstallation) {
        "the update's signature does not match the downloaded file"},
       {longer, signer->publicKey(), good,
        "the update's signature does not match the downloaded file"},
+      {tampered, signer->publicKey(), goodLegacy,
+       "the update's signature does not match the downloaded file"},
       {data, stranger->publicKey(), good, "the update was signed with another key..."},
       {data, signer->publicKey(), "not base64!", "the update signature is not valid Base64"},
       {data, signer->publicKey(), base64("untrusted comment: x\nRWQ=\n"),
@@ -110,13 +98,14 @@ TEST_F(MinisignTest, EveryFailureStopsTheInstallation) {
        "the update public key is not valid Base64"},
   };
   for (const auto& entry : cases) {
-    const auto result = verifyMinisign(entry.bytes, entry.publicKey, entry.signature);
-    ASSERT_FALSE(result) << entry.expected;
-    if (entry.expected.ends_with("...")) {
-      EXPECT_TRUE(result.error().starts_with(entry.expected.substr(0, entry.expected.size() - 3)))
-          << result.error();
-    } else {
-      EXPECT_EQ(result.error(), entry.expected);
+    for (const auto& result : verifyBoth(entry.bytes, entry.publicKey, entry.signature)) {
+      ASSERT_FALSE(result) << entry.expected;
+      if (entry.expected.ends_with("...")) {
+        EXPECT_TRUE(result.error().starts_with(entry.expected.substr(0, entry.expected.size() - 3)))
+            << result.error();
+      } else {
+        EXPECT_EQ(result.error(), entry.expected);
+      }
     }
   }
 }

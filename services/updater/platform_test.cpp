@@ -1,8 +1,10 @@
 #include "services/updater/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include <fstream>
+#include <string>
 
 #include "shell/testing/temporary_folder.h"
 
@@ -10,6 +12,16 @@ namespace vornik::services::updater {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// The update server's name for the processor these tests run on, from the kernel's.
+std::string machineArch() {
+  utsname names{};
+  if (uname(&names) != 0) return "unknown";
+  const std::string machine = names.machine;
+  if (machine == "armv7l") return "armv7";
+  if (machine == "i386" || machine == "i486" || machine == "i586") return "i686";
+  return machine;
+}
 
 TEST(Endpoint, PlaceholdersAreFilledPercentEncodedFirstThenPlain) {
   const Platform linuxDeb{"linux", "x86_64", "deb"};
@@ -66,7 +78,7 @@ TEST(PlatformKeys, ThisEditionReportsDebOnlyWithThePackagesMark) {
   std::ofstream(marker) << "deb\n";
   const auto platform = currentPlatform(marker);
   EXPECT_EQ(platform.target, "linux");
-  EXPECT_EQ(platform.arch, "x86_64");
+  EXPECT_EQ(platform.arch, machineArch());
   EXPECT_EQ(platform.bundleType, "deb");
   std::ofstream(marker) << "rpm\n";
   EXPECT_EQ(currentPlatform(marker).bundleType, "unknown");

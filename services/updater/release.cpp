@@ -1,5 +1,7 @@
 #include "services/updater/release.h"
 
+#include "shell/bounded_json.h"
+
 namespace vornik::services::updater {
 
 namespace {
@@ -121,12 +123,7 @@ Result<void> checkRfc3339(std::string_view text) {
 }
 
 Result<Release> parseRelease(std::string_view body) {
-  Json json;
-  try {
-    json = Json::parse(body);
-  } catch (const Json::exception& error) {
-    return fail(error.what());
-  }
+  VORNIK_TRY(auto json, shell::parseBoundedJson<Json>(body));
   if (!json.is_object()) return invalidType(json, "struct RemoteRelease");
 
   Release release;

@@ -30,7 +30,8 @@ struct Release {
   nlohmann::ordered_json rawJson;  // keys in the order the server sent them
 };
 
-// Reads the answer body of the update endpoint. Failures are the texts the check reports.
+// Reads the answer body of the update endpoint, no deeper than the bound of all outside JSON.
+// Failures are the texts the check reports.
 Result<Release> parseRelease(std::string_view body);
 
 // The entry for this platform: the first of `keys` present in `platforms`, or the single entry.

@@ -44,7 +44,7 @@ TEST(ReleaseRecord, KeepsTheServersJsonInItsOrder) {
 
 TEST(ReleaseRecord, EveryFailureHasItsText) {
   const struct {
-    const char* body;
+    std::string body;
     const char* text;  // the whole text, or its beginning when it ends with "..."
   } cases[] = {
       {R"({"version":"0.3.0","signature":"s"})",
@@ -79,16 +79,20 @@ TEST(ReleaseRecord, EveryFailureHasItsText) {
       {R"(["0.3.0"])", "invalid type: sequence, expected struct RemoteRelease"},
       {"", "[json.exception.parse_error.101] parse error..."},
       {"<html>", "[json.exception.parse_error.101] parse error..."},
+      // An extra field nested 100,000 deep: refused while it is read, never built or copied.
+      {R"({"version":"0.3.0","url":"u","signature":"s","extra":)" + std::string(100000, '[') +
+           std::string(100000, ']') + "}",
+       "JSON nested more than 64 levels deep"},
   };
   for (const auto& [body, text] : cases) {
     const auto release = parseRelease(body);
-    ASSERT_FALSE(release) << body;
+    ASSERT_FALSE(release) << body.substr(0, 80);
     const std::string expected = text;
     if (expected.ends_with("...")) {
       EXPECT_TRUE(release.error().starts_with(expected.substr(0, expected.size() - 3)))
           << release.error();
     } else {
-      EXPECT_EQ(release.error(), expected) << body;
+      EXPECT_EQ(release.error(), expected) << body.substr(0, 80);
     }
   }
 }

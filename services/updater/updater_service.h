@@ -1,11 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "services/updater/install_start.h"
 #include "shell/host_service.h"
 
 namespace vornik::services::updater {
@@ -13,10 +14,13 @@ namespace vornik::services::updater {
 // What the updater needs from outside, replaceable in unit tests.
 struct UpdaterEnvironment {
   std::string currentVersion;
-  // Starts the installer and, after it and this process have ended, the relaunch command.
-  std::function<Result<void>(const std::vector<std::string>& installer,
-                             const std::optional<std::vector<std::string>>& relaunch)>
+  // Starts the installer under a runner that does `after` once it has ended.
+  std::function<Result<void>(const std::vector<std::string>& installer, const AfterInstall& after)>
       startInstaller;
+  // Where downloads are kept, each in a private folder of its own.
+  std::filesystem::path updatesFolder;
+  // The update helper that installs a verified package as root.
+  std::string installHelper;
 };
 
 // Checks for, downloads and installs new versions of the application.

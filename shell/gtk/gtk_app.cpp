@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shell/body_budget.h"
 #include "shell/bridge_script.h"
 #include "shell/command_router.h"
+#include "shell/gtk/command_messages.h"
 #include "shell/gtk/engine_memory.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/web_policy.h"
+#include "shell/request_body.h"
 #include "shell/service_host.h"
 #include "shell/task_pool.h"
 #include "shell/wire_contract.h"
@@ -125,6 +129,7 @@ struct RunState {
   const AppSettings* settings = nullptr;
   WebKitWebContext* context = nullptr;
   std::vector<std::string> pageScripts;
+  const CommandContext* commands = nullptr;
   std::optional<RgbaImage> windowIcon;  // the default icon at the display's size
   bool automated = false;
   bool windowsOpen = false;
@@ -175,8 +180,9 @@ gboolean openWindows(gpointer data) {
   if (state.windowsOpen) return G_SOURCE_REMOVE;
   state.windowsOpen = true;
   for (const auto& definition : state.settings->windows) {
-    auto parts = createWindow(state.context, definition, state.windowIcon, state.pageScripts,
-                              state.automated);
+    auto parts = createWindow(
+        state.context, definition, state.windowIcon, state.pageScripts, state.automated,
+        [&state](WebKitWebView* view) { takeCommandMessages(view, *state.commands); });
     if (!parts.window || !parts.view) {
       std::fprintf(stderr, "Failed to setup app: cannot create window %s\n",
                    definition.label.c_str());
@@ -211,10 +217,14 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   };
   // Still the only thread, and no engine process has started.
   returnLargeBlocksInEngineProcesses();
+  // The desktop matches a window to its desktop entry by the window's class (WM_CLASS) or, on
+  // Wayland, its application id: both are the identifier, after which the entry is named.
+  g_set_prgname(settings.identifier.c_str());
   int argc = 0;
   if (!gtk_init_check(&argc, nullptr)) {
     return report("Runtime(" + quoted("cannot open the display") + ")");
   }
+  gdk_set_program_class(settings.identifier.c_str());
 
   auto configDir = std::filesystem::path(g_get_user_config_dir()) / settings.identifier;
   GtkHost host(builder.arguments(), configDir);
@@ -234,10 +244,13 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   CommandRouter router(builder.services(), settings.commandCheck, host.channels(), host.pool(),
                        {builder.bridgeKey(), std::string(kOwnOrigin), settings.version},
                        std::move(settings.globalScopes));
-  SchemeContext scheme{&settings.embeddedFiles, &router, [&host](WebKitWebView* view) {
-                         return view == host.mainWindow().view ? std::string("main")
-                                                               : std::string();
-                       }};
+  BodyBudget bodies(kMaxBodyBytesInFlight);
+  const CommandContext commands{&router, &bodies,
+                                [&host](WebKitWebView* view) {
+                                  return view == host.mainWindow().view ? std::string("main")
+                                                                        : std::string();
+                                },
+                                relayScript(kOwnOrigin)};
 
   RunState state;
   state.host = &host;
@@ -246,7 +259,9 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
   state.context = webContextFor(settings.identifier);
   // The display's icon size is known only now that GTK runs, and only on this thread.
   if (settings.windowIcon) state.windowIcon = settings.windowIcon();
-  registerScheme(state.context, &scheme);
+  state.commands = &commands;
+  registerScheme(state.context, &settings.embeddedFiles);
+  refuseDownloads(state.context);
   // The bridge script runs first: the services' page scripts take its invoke when they run.
   state.pageScripts.push_back(bridgeScript(builder.bridgeKey(), kOwnOrigin));
   for (const auto& service : builder.services().services()) {

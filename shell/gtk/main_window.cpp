@@ -1,7 +1,10 @@
 #include "shell/gtk/main_window.h"
 
+#include <cstdio>
+
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/scheme_handler.h"
+#include "shell/gtk/web_policy.h"
 
 namespace vornik::shell::gtk {
 
@@ -17,6 +20,29 @@ void setIcon(GtkWindow* window, const RgbaImage& icon) {
   gtk_window_set_icon(window, pixbuf.get());
 }
 
+// One colour from the window's first frame until the page paints: the window system fills the
+// new window with it as it maps, GTK paints the window with it, and the view paints it until the
+// page's first paint (and wherever the page stays transparent). Only this window takes it.
+void paintBackground(GtkWindow* window, WebKitWebView* view, const RgbColor& colour) {
+  const GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view, &rgba);
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", colour.red,
+                colour.green, colour.blue);
+  auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // Without a background of its own the X window shows what lay beneath it (black under a bare
+  // X server) until GTK's first paint, 0.1-0.2 s after mapping. GTK deprecates setting it in
+  // favour of painting, which cannot cover that gap.
+  gtk_widget_realize(GTK_WIDGET(window));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window)), &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 // A window URL naming an application page opens that page on the own origin; the start
 // page stands for the root.
 std::string startAddress(const std::string& url) {
@@ -29,7 +55,8 @@ std::string startAddress(const std::string& url) {
 
 WindowParts createWindow(WebKitWebContext* context, const WindowSettings& definition,
                          const std::optional<RgbaImage>& icon,
-                         const std::vector<std::string>& pageScripts, bool automated) {
+                         const std::vector<std::string>& pageScripts, bool automated,
+                         const std::function<void(WebKitWebView*)>& prepare) {
   auto* content = webkit_user_content_manager_new();
   // The page scripts run in documents of the application's own origin only; the bridge script
   // checks the origin once more itself.
@@ -61,6 +88,8 @@ WindowParts createWindow(WebKitWebContext* context, const WindowSettings& defini
       settings, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
+  keepOnOwnPages(view);
+  if (prepare) prepare(view);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, definition.title.c_str());
@@ -92,6 +121,7 @@ WindowParts createWindow(WebKitWebContext* context, const WindowSettings& defini
     gtk_window_move(window, static_cast<int>(*definition.x), static_cast<int>(*definition.y));
   }
   if (icon) setIcon(window, *icon);
+  if (definition.backgroundColor) paintBackground(window, view, *definition.backgroundColor);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   webkit_web_view_load_uri(view, startAddress(definition.url).c_str());

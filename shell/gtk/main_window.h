@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,11 @@ struct WindowParts {
 };
 
 // Creates a window and its web view from a window definition, with the page scripts run
-// before the page's own scripts, and opens the application's start page.
+// before the page's own scripts, and opens the application's start page; `prepare` is given
+// the view before it loads anything.
 WindowParts createWindow(WebKitWebContext* context, const WindowSettings& definition,
                          const std::optional<RgbaImage>& icon,
-                         const std::vector<std::string>& pageScripts, bool automated);
+                         const std::vector<std::string>& pageScripts, bool automated,
+                         const std::function<void(WebKitWebView*)>& prepare);
 
 }  // namespace vornik::shell::gtk

@@ -1,137 +1,115 @@
-// The command transport under attack, through the real executable: bodies WebKit cannot hand
-// over, deep and oversized arguments, frames and pages of other origins, forged names. Every
-// row ends in an error answer (or no answer at all for a page that may not have one) with the
-// application still running and nothing executed.
+// The command transport under attack, through the real executable: bodies the web engine cannot
+// hand over sent every way a script can send them, bodies too deep, too large or too many at
+// once, requests from frames, forged keys and names. Every row ends in an error answer with the
+// application still running and nothing executed. Pages and frames of other origins cannot load
+// at all (attacks-web.test.mjs).
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
 import { after, before, test } from "node:test";
-import { launchApp, ORIGIN, waitUntil } from "./lib/harness.mjs";
+import { launchApp, residentBytes, waitUntil, wireCallScript } from "./lib/harness.mjs";
 
 const db = "sqlite:typingtest.db";
 const MiB = 1024 * 1024;
+const json = "application/json";
+const fetchRefusal =
+  "commands are not taken over fetch: the page calls them through its bridge's invoke";
 
 let app;
-let server;
-let pages; // "http://127.0.0.1:<port>"
-
-// A page of another origin. In a frame, it sends one command request to the application's
-// origin (`mode`: "cors-json" or "cors-blob" with the key taken from the address's fragment,
-// "nocors-blob" without it) and tells its parent when the request has settled.
-const framePage = `<!doctype html><title>other origin</title><script>
-  const mode = new URLSearchParams(location.search).get("mode");
-  const key = location.hash.slice(1);
-  const insert = JSON.stringify({
-    db: "${db}",
-    query: "INSERT INTO settings (setting_key, setting_value) VALUES ('from-frame', $1)",
-    values: [mode],
-  });
-  const request = {
-    "cors-json": { method: "POST", headers: { "Content-Type": "application/json", "X-Vornik-Key": key }, body: insert },
-    "cors-blob": { method: "POST", headers: { "X-Vornik-Key": key }, body: new Blob([insert]) },
-    "nocors-blob": { method: "POST", mode: "no-cors", body: new Blob([insert]) },
-  }[mode];
-  if (request) {
-    fetch("${ORIGIN}/.ipc/" + encodeURIComponent("plugin:sql|execute"), request)
-      .then(() => "answered", () => "rejected")
-      .then((how) => parent.postMessage(how, "*"));
-  }
-</script><p>other origin</p>`;
-
 before(async () => {
-  server = createServer((request, response) => {
-    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(framePage);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  pages = `http://127.0.0.1:${server.address().port}`;
   app = await launchApp();
-  await app.call("POST", "/timeouts", { script: 90000 });
+  await app.call("POST", "/timeouts", { script: 120000 });
 });
 after(async () => {
   await app?.close();
-  await new Promise((resolve) => server?.close(resolve));
 });
 
-// Sends one command request from the application's page with a body made in the page:
-// "blob", "text", "deep" (`before` + `depth` nested lists + `after`), "padded" (a JSON record with a `size`-character text) or "filters" (a save dialog's options
-// with `count` file types); `viaFrame` sends it with the fetch of a new frame, which the page's
-// guard does not cover. Resolves with { ok, status, text }.
+async function assertAlive(what) {
+  assert.deepEqual(await app.command("plugin:app|version"), { ok: true, text: '"0.2.0"' }, what);
+}
+
+// Runs `script` in the page as the body of an async function of `args`, and gives its result.
+function inPage(script, ...args) {
+  return app.call(
+    "POST",
+    "/execute/async",
+    {
+      script: `${wireCallScript}
+        const done = arguments[arguments.length - 1];
+        (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
+          .then(done, (error) => done({ ok: false, status: 0, text: "threw: " + String(error) }));`,
+      args,
+    },
+    150000,
+  );
+}
+
+// Sends one command request to the relay with a body made in the page: "text" (`text` as it
+// is), "blob", "deep" (`before` + `depth` nested lists + `after`), "padded" (a JSON record with
+// a `size`-character text) or "filters" (a save dialog's options with `count` file types).
+// Resolves with { ok, text }.
 function send(name, spec) {
-  const script = `const [name, spec, done] = arguments;
+  return inPage(
+    `const [name, spec] = args;
      const make = {
-       blob: () => new Blob([spec.text ?? "{}"]),
        text: () => spec.text,
+       blob: () => new Blob([spec.text ?? "{}"]),
        deep: () => spec.before + "[".repeat(spec.depth) + "]".repeat(spec.depth) + spec.after,
        padded: () => '{"db":"' + "x".repeat(spec.size) + '"}',
        filters: () => JSON.stringify({
          options: { filters: Array.from({ length: spec.count }, () => ({ name: "PDF", extensions: ["pdf"] })) },
        }),
      };
-     const headers = {};
-     if (spec.type) headers["Content-Type"] = spec.type;
-     if (spec.withKey) headers["X-Vornik-Key"] = window.__VORNIK_IPC__.key;
-     // A fresh frame's own fetch goes around the page's guard straight to the host.
-     let send = fetch;
-     if (spec.viaFrame) {
-       const frame = document.createElement("iframe");
-       document.body.appendChild(frame);
-       send = frame.contentWindow.fetch.bind(frame.contentWindow);
-     }
-     send(location.origin + "/.ipc/" + encodeURIComponent(name), { method: "POST", headers, body: make[spec.body]() })
-       .then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
-             (e) => done({ ok: false, status: 0, text: String(e) }));`;
-  // WebKit hands a large body to the host at some tens of milliseconds a megabyte.
-  return app.call("POST", "/execute/async", { script, args: [name, spec] }, 120000);
+     const key = spec.key ?? window.__VORNIK_IPC__.key;
+     const channel = new MessageChannel();
+     const answered = new Promise((resolve) => (channel.port1.onmessage = ({ data }) => resolve(data)));
+     window.postMessage(
+       { __vornikCommand: { name, key, headers: {}, type: spec.type ?? "${json}", body: make[spec.body]() } },
+       location.origin,
+       [channel.port2],
+     );
+     const answer = await answered;
+     return { ok: answer.status === 200, text: answer.body };`,
+    name,
+    spec,
+  );
 }
 
-async function assertAlive() {
-  assert.deepEqual(await app.command("plugin:app|version"), { ok: true, text: '"0.2.0"' });
-}
-
-async function settingsRows(key) {
-  const answer = await app.command("plugin:sql|select", {
-    db,
-    query: "SELECT setting_value FROM settings WHERE setting_key = $1",
-    values: [key],
-  });
-  assert.equal(answer.ok, true, answer.text);
-  return JSON.parse(answer.text);
-}
-
-const json = "application/json";
 const deepSelect = {
   body: "deep",
   depth: 50000,
   before: `{"db":"${db}","query":"SELECT $1","values":`,
   after: "}",
-  type: json,
-  withKey: true,
 };
 
-test("requests from the application's page that must not reach a command are refused", async () => {
+test("requests through the relay that must not reach a command are refused", async () => {
   const rows = [
     {
-      what: "a Blob body without the key",
+      what: "a wrong key",
       name: "plugin:sql|select",
-      spec: { body: "blob", text: JSON.stringify({ db, query: "SELECT 1" }), viaFrame: true },
+      spec: { body: "text", text: JSON.stringify({ db, query: "SELECT 1" }), key: "0".repeat(32) },
       answer: "invalid invoke key",
     },
     {
-      what: "a Blob body with the key",
+      what: "a Blob body",
       name: "plugin:sql|select",
-      spec: { body: "blob", text: JSON.stringify({ db, query: "SELECT 1" }), withKey: true },
+      spec: { body: "blob", text: JSON.stringify({ db, query: "SELECT 1" }) },
+      answer: "command request bodies must be text or bytes, not a Blob, a form or a stream",
+    },
+    {
+      what: "a Blob body said to be bytes",
+      name: "plugin:fs|write_file",
+      spec: { body: "blob", type: "application/octet-stream" },
       answer: "command request bodies must be text or bytes, not a Blob, a form or a stream",
     },
     {
       what: "arguments that are not JSON",
       name: "plugin:sql|select",
-      spec: { body: "text", text: "{not json", type: json, withKey: true },
+      spec: { body: "text", text: "{not json" },
       answer: "invalid JSON in the arguments of plugin:sql|select",
     },
     {
       what: "a channel fetch with an id beyond 32 bits",
       name: "plugin:__CHANNEL__|fetch",
-      spec: { body: "text", text: '{"id":4294967297}', type: json, withKey: true },
+      spec: { body: "text", text: '{"id":4294967297}' },
       answer: 'invalid channel id: the fetch takes {"id": <channel id>}',
     },
     {
@@ -149,49 +127,125 @@ test("requests from the application's page that must not reach a command are ref
     {
       what: "a JSON body over its limit",
       name: "plugin:sql|select",
-      spec: { body: "padded", size: 17 * MiB, type: json, withKey: true },
+      spec: { body: "padded", size: 17 * MiB },
       answer: "command request too large: its body is over the limit of 16 MiB",
     },
     {
       what: "a save dialog with 200,000 file types",
       name: "plugin:dialog|save",
-      spec: { body: "filters", count: 200000, type: json, withKey: true },
+      spec: { body: "filters", count: 200000 },
       answer: "invalid save dialog option filters: more than 64 filters",
     },
   ];
   for (const { what, name, spec, answer } of rows) {
-    const result = await send(name, spec);
-    assert.deepEqual(result, { ok: false, status: 400, text: answer }, what);
-    await assertAlive();
+    assert.deepEqual(await send(name, spec), { ok: false, text: answer }, what);
+    await assertAlive(what);
   }
 });
 
-test("a <base> element that makes a relative address a command does not let a Blob through", async () => {
-  const result = await app.executeAsync(
-    `const done = arguments[0];
-     const base = document.createElement("base");
-     base.href = "/.ipc/";
-     document.head.appendChild(base);
-     const settle = (answer) => { base.remove(); done(answer); };
-     fetch(encodeURIComponent("plugin:sql|select"), {
-       method: "POST",
-       headers: { "X-Vornik-Key": window.__VORNIK_IPC__.key },
-       body: new Blob(["{}"]),
-     }).then(async (r) => settle({ ok: r.ok, status: r.status, text: await r.text() }),
-             (e) => settle({ ok: false, status: 0, text: String(e) }));`,
+test("a Blob body sent any way a script can send it never reaches the host's body reader", async () => {
+  // Each sends a Blob, with the key, to the address commands once took, and gives the answer.
+  const senders = {
+    "a Request whose Blob the fetch options hide": `
+      const request = new Request(address, { method: "POST", headers, body: new Blob(["{}"]) });
+      const r = await fetch(request, { body: null });
+      return { ok: r.ok, status: r.status, text: await r.text() };`,
+    "a new frame's fetch": `
+      const frame = document.body.appendChild(document.createElement("iframe"));
+      const r = await frame.contentWindow.fetch(address, { method: "POST", headers, body: new Blob(["{}"]) });
+      const result = { ok: r.ok, status: r.status, text: await r.text() };
+      frame.remove();
+      return result;`,
+    "a new frame's XMLHttpRequest with a form holding a Blob": `
+      const frame = document.body.appendChild(document.createElement("iframe"));
+      const xhr = new XMLHttpRequest();
+      frame.contentWindow.XMLHttpRequest.prototype.open.call(xhr, "POST", address);
+      xhr.setRequestHeader("X-Vornik-Key", key);
+      const form = new FormData();
+      form.append("file", new Blob(["{}"]));
+      const settled = new Promise((resolve) => (xhr.onloadend = resolve));
+      xhr.send(form);
+      await settled;
+      frame.remove();
+      return { ok: xhr.status === 200, status: xhr.status, text: xhr.responseText };`,
+    "a worker's fetch": `
+      const source = "onmessage = async ({ data: [address, headers] }) => {" +
+        "const r = await fetch(address, { method: 'POST', headers, body: new Blob(['{}']) });" +
+        "postMessage({ ok: r.ok, status: r.status, text: await r.text() }); };";
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+      const answer = new Promise((resolve) => (worker.onmessage = ({ data }) => resolve(data)));
+      worker.postMessage([address, headers]);
+      const result = await answer;
+      worker.terminate();
+      return result;`,
+  };
+  for (const [what, script] of Object.entries(senders)) {
+    const result = await inPage(
+      `const [name] = args;
+       const key = window.__VORNIK_IPC__.key;
+       const address = location.origin + "/.ipc/" + encodeURIComponent(name);
+       const headers = { "X-Vornik-Key": key, "Content-Type": "application/octet-stream" };
+       ${script}`,
+      "plugin:sql|select",
+    );
+    assert.deepEqual(result, { ok: false, status: 400, text: fetchRefusal }, what);
+    await assertAlive(what);
+  }
+});
+
+test("only the page's own top document may send command requests", async () => {
+  // A frame of the page posts to the top window from its own script, as a frame of another
+  // origin would.
+  const result = await inPage(
+    `const frame = document.body.appendChild(document.createElement("iframe"));
+     const channel = new MessageChannel();
+     const answered = new Promise((resolve) => (channel.port1.onmessage = ({ data }) => resolve(data)));
+     Object.assign(frame.contentWindow, { __port: channel.port2, __key: window.__VORNIK_IPC__.key });
+     frame.contentWindow.eval(
+       'top.postMessage({ __vornikCommand: { name: "plugin:app|version", key: __key, headers: {}, ' +
+         'type: "${json}", body: "{}" } }, "*", [__port])',
+     );
+     const answer = await answered;
+     frame.remove();
+     return { ok: answer.status === 200, text: answer.body };`,
   );
   assert.deepEqual(result, {
     ok: false,
-    status: 400,
-    text: "command request bodies must be text or bytes, not a Blob, a form or a stream",
+    text: "command requests come only from the application's own page",
   });
-  await assertAlive();
+  await assertAlive("a frame's request");
+});
+
+test("bodies in flight together are bounded", async (t) => {
+  // Three bodies of 90 MiB sent at once: the first two are taken, the third would pass the
+  // bound. The command refuses each, as no save dialog chose the path.
+  const answers = await inPage(
+    `const bytes = new Uint8Array(90 * 1024 * 1024);
+     const send = () => window.__e2eCommand("plugin:fs|write_file", null, {
+       bytes, headers: { path: encodeURIComponent("/nonexistent/sheet.pdf") },
+     });
+     return Promise.all([send(), send(), send()]);`,
+  );
+  const refused = {
+    ok: false,
+    text:
+      "command requests in flight would hold more than 256 MiB together; send this one once " +
+      "earlier ones have been answered",
+  };
+  assert.deepEqual(answers[2], refused);
+  for (const answer of answers.slice(0, 2)) {
+    assert.equal(answer.ok, false);
+    assert.notDeepEqual(answer, refused);
+  }
+  await assertAlive("bodies in flight");
+  const peak = await residentBytes(app.pid, "VmHWM");
+  t.diagnostic(`peak resident memory of the host: ${Math.round(peak / MiB)} MiB`);
 });
 
 test("a refused command name reaches the error output with its control characters escaped", async () => {
   const forged = "plugin:sql|select\n\x1b[31mrefused nothing";
-  const result = await send(forged, { body: "text", text: "{}", type: json });
-  assert.deepEqual(result, { ok: false, status: 400, text: "invalid invoke key" });
+  const result = await send(forged, { body: "text", text: "{}", key: "" });
+  assert.deepEqual(result, { ok: false, text: "invalid invoke key" });
   const stderr = await waitUntil(
     () => app.driver.stderr.includes("\\x1b[31mrefused nothing") && app.driver.stderr,
     { what: "the refused-key line" },
@@ -215,86 +269,5 @@ test("the page cannot replace or change the bridge object with the key", async (
     return { same: window.__VORNIK_IPC__ === bridge, key: window.__VORNIK_IPC__.key === key,
              frozen: Object.isFrozen(bridge) };`);
   assert.deepEqual(result, { same: true, key: true, frozen: true });
-  await assertAlive();
-});
-
-test("frames of another origin get no command through, with or without the key", async () => {
-  const key = await app.execute("return window.__VORNIK_IPC__.key");
-  for (const mode of ["cors-json", "cors-blob", "nocors-blob"]) {
-    const settled = await app.executeAsync(
-      `const [src, done] = arguments;
-       const frame = document.createElement("iframe");
-       window.addEventListener("message", function heard(event) {
-         if (event.source !== frame.contentWindow) return;
-         window.removeEventListener("message", heard);
-         frame.remove();
-         done(String(event.data));
-       });
-       frame.src = src;
-       document.body.appendChild(frame);`,
-      `${pages}/frame.html?mode=${mode}#${key}`,
-    );
-    assert.ok(["answered", "rejected"].includes(settled), mode);
-    await assertAlive();
-    assert.deepEqual(await settingsRows("from-frame"), [], mode);
-  }
-});
-
-test("a document on another host of the scheme gets no command through, even with the key", async () => {
-  const key = await app.execute("return window.__VORNIK_IPC__.key");
-  try {
-    for (const origin of ["vornik://localhost.evil", "vornik://other"]) {
-      await app.navigate(`${origin}/`);
-      await waitUntil(() => app.execute('return document.readyState === "complete"'), {
-        what: `${origin} to load`,
-      });
-      // No guard runs there, and the channel fetch is granted to every origin: only the address
-      // keeps the Blob body unread.
-      const result = await app.executeAsync(
-        `const [key, done] = arguments;
-         fetch("/.ipc/" + encodeURIComponent("plugin:__CHANNEL__|fetch"), {
-           method: "POST",
-           headers: { "X-Vornik-Key": key },
-           body: new Blob(['{"id":1}']),
-         }).then(async (r) => done({ ok: r.ok, status: r.status, text: await r.text() }),
-                 (e) => done({ ok: false, status: 0, text: String(e) }));`,
-        key,
-      );
-      assert.deepEqual(
-        result,
-        { ok: false, status: 400, text: "command requests go to vornik://localhost only" },
-        origin,
-      );
-    }
-  } finally {
-    await app.navigate("/");
-  }
-  await waitUntil(() => app.execute("return typeof window.__VORNIK_IPC__ === 'object'"), {
-    what: "the application's page with its bridge",
-  });
-  await assertAlive();
-});
-
-test("pages of any other origin get no key", async () => {
-  const elsewhere = [
-    `${pages}/page.html`,
-    "data:text/html,<title>data</title><p>data page</p>",
-    "about:blank",
-    "vornik://localhost.evil/",
-  ];
-  try {
-    for (const address of elsewhere) {
-      await app.navigate(address);
-      await waitUntil(() => app.execute('return document.readyState === "complete"'), {
-        what: `${address} to load`,
-      });
-      assert.equal(await app.execute("return typeof window.__VORNIK_IPC__"), "undefined", address);
-    }
-  } finally {
-    await app.navigate("/");
-  }
-  await waitUntil(() => app.execute("return typeof window.__VORNIK_IPC__ === 'object'"), {
-    what: "the application's page with its bridge",
-  });
   await assertAlive();
 });

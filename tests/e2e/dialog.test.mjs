@@ -1,11 +1,12 @@
 // The save dialog opened from the page, driven with xdotool: a typed full path is answered and
 // may then be written, Escape answers null, a name typed without an extension gets ".pdf", and
-// a name that only exists with the added ".pdf" is not replaced without asking.
+// an existing file is not replaced without asking. Answering with Return leaves no GTK
+// complaint on the error output.
 import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { launchApp } from "./lib/harness.mjs";
+import { after, afterEach, before, test } from "node:test";
+import { launchApp, waitUntil, xdotool } from "./lib/harness.mjs";
 import { dialogWindow, keys, SAVE_ARGS, typePath } from "./lib/save_dialog.mjs";
 
 let app;
@@ -15,6 +16,15 @@ before(async () => {
   folder = app.profile.root;
 });
 after(() => app?.close());
+
+// The application's error output (it reaches the driver's) holds no GTK assertion failure from
+// the test's dialogs, such as a widget handed an event after it was destroyed.
+let errorOutputSeen = 0;
+afterEach(() => {
+  const output = app.driver.stderr.slice(errorOutputSeen);
+  errorOutputSeen = app.driver.stderr.length;
+  assert.doesNotMatch(output, /CRITICAL \*\*/);
+});
 
 // Sends a command from the page without waiting for it (the dialog holds the answer back) and
 // returns a function that waits for the answer: { ok, text }.
@@ -73,4 +83,23 @@ test('an existing file reached only through the added ".pdf" is replaced only af
   await keys(await dialogWindow("Replace File"), "Return");
   assert.deepEqual(await answer(), { ok: true, text: JSON.stringify(existing) });
   assert.equal(await readFile(existing, "utf8"), "earlier sheet");
+});
+
+test("an existing file proposed by the page is replaced only after GTK's own question, both answered with Return", async () => {
+  const existing = join(folder, "kept.pdf");
+  await writeFile(existing, "kept sheet");
+  const answer = await send("plugin:dialog|save", {
+    options: { ...SAVE_ARGS.options, defaultPath: existing },
+  });
+  const dialog = await dialogWindow("Save File");
+  const main = await app.mainWindow();
+  await keys(dialog, "Return");
+  // GTK's question has no title of its own: it is the window shown besides these two.
+  const question = await waitUntil(async () => {
+    const shown = (await xdotool("search", "--onlyvisible", "--pid", String(app.pid))) ?? "";
+    return shown.split("\n").find((id) => id && id !== main && id !== dialog);
+  });
+  await keys(question, "Return");
+  assert.deepEqual(await answer(), { ok: true, text: JSON.stringify(existing) });
+  assert.equal(await readFile(existing, "utf8"), "kept sheet");
 });

@@ -1,11 +1,16 @@
 // The exam road in the real window: load an English paper from a .txt file on "/demo", start the
 // test, type with one wrong and one skipped word, check the marks and the caret, finish early
-// and land on "/completed" with the typed text.
+// and land on "/completed" with the typed text. Then what must not reach the typing box or move
+// the window: drags and drops, from the passage and from another application, the clipboard's
+// keys and the primary selection's middle click.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { before, test } from "node:test";
-import { Keys, launchApp, sleep, waitUntil, xdotool } from "./lib/harness.mjs";
+import { Keys, launchApp, ORIGIN, sleep, waitUntil, xdotool } from "./lib/harness.mjs";
+import { CLICK_SETTLE_MS, dragPointer, screenPoint, startOtherApp } from "./lib/outside.mjs";
+import { decodePng } from "./lib/png.mjs";
 
 const passage = "alpha beta gamma delta\r\nepsilon zeta eta theta iota kappa";
 // "betx" is wrong for "beta"; "delta" skips "gamma"; "ze" is the word being typed.
@@ -105,6 +110,43 @@ async function checkHeaderAndBanner() {
   });
 }
 
+// Each card's shadow, 1 px outside its left, right and bottom edges, read from the drawn window
+// as how much darker than the screen's background it is: from the middle of an edge towards
+// either corner it fades and never comes back (a shadow drawn in pieces dips at the joins).
+async function checkCardShadows() {
+  const cards = await app.execute(`
+    return [...document.querySelectorAll('main section')].map((card) => {
+      const { left, top, right, bottom } = card.getBoundingClientRect();
+      return { left: Math.round(left), top: Math.round(top), right: Math.round(right),
+               bottom: Math.round(bottom) };
+    });`);
+  assert.equal(cards.length, 2);
+  const picture = decodePng(await app.screenshot());
+  // The screen's slate-100 background, well away from both cards.
+  const background = picture.pixel(4, cards[1].top + 40);
+  const darkness = (x, y) => background[1] - picture.pixel(x, y)[1];
+  const fadesFromTheMiddle = (what, values) => {
+    const middle = Math.floor(values.length / 2);
+    assert.ok(values[middle] > 0, `${what}: no shadow (${values})`);
+    for (const half of [values.slice(0, middle + 1).reverse(), values.slice(middle)]) {
+      for (let at = 1; at < half.length; at += 1) {
+        // One level of rounding either way.
+        assert.ok(half[at] <= half[at - 1] + 1, `${what} comes back towards a corner: ${half}`);
+      }
+    }
+  };
+  const range = (from, to) => Array.from({ length: to - from }, (_, index) => from + index);
+  for (const [index, { left, top, right, bottom }] of cards.entries()) {
+    const column = (x) => range(top, bottom).map((y) => darkness(x, y));
+    fadesFromTheMiddle(`card ${index}, left edge`, column(left - 1));
+    fadesFromTheMiddle(`card ${index}, right edge`, column(right));
+    fadesFromTheMiddle(
+      `card ${index}, bottom edge`,
+      range(left, right).map((x) => darkness(x, bottom)),
+    );
+  }
+}
+
 // The computed look of every passage character, word by word, with the colours the page
 // computes for the mark colours as they are written in the stylesheet.
 function passageLook() {
@@ -190,13 +232,12 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(drawnCaption, `Greek letters · ${passage.length} characters`);
 
   await (await waitForText("button", "Start test")).click();
-  const dialog = await app.waitFor("[role=alertdialog]");
-  assert.equal(await (await app.find("[role=alertdialog] h2")).text(), "Start the demo test?");
-  for (const button of await app.findAll("[role=alertdialog] button")) {
-    if ((await button.text()) === "Start test") await button.click();
-  }
-  assert.ok(dialog);
+  await waitForText("[role=alertdialog] h2", "Start the demo test?");
+  await (await waitForText("[role=alertdialog] button", "Start test")).click();
   await waitUntil(async () => (await path()) === "/exam", { what: "the exam screen" });
+  await waitUntil(async () => (await app.findAll("[role=alertdialog]")).length === 0, {
+    what: "the start confirmation to close",
+  });
 
   const box = await app.waitFor("textarea");
   assert.equal(
@@ -206,6 +247,7 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   // Right after the start, before any keystroke, the box already fills its card.
   await checkTypingBoxFit(app);
   await checkHeaderAndBanner();
+  await checkCardShadows();
 
   const [firstLine, secondLine] = typed.split("\n");
   await box.type(firstLine + Keys.Enter + secondLine);
@@ -315,4 +357,117 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(state.demo.paperName, "Greek letters");
   assert.equal(state.demo.minutes, 5);
   assert.equal(state.demo.candidate.language, "English");
+});
+
+test("drops, drags, the clipboard and the primary selection put nothing into the typing box and never move the window", async () => {
+  const droppedFile = join(app.profile.root, "dropped paper.txt");
+  await writeFile(droppedFile, "text of a dropped file");
+  const files = await startOtherApp("uri", pathToFileURL(droppedFile).href);
+  try {
+    // On another screen first: the page refuses drops before any exam runs. A click after the
+    // drop shows that the drop has been handled, in the same page.
+    await app.navigate("/demo");
+    await waitForText("button", "Start test");
+    const startPoint = await screenPoint(
+      app,
+      null,
+      "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Start test')",
+    );
+    await app.execute("window.__beforeTheDrop = true");
+    await dragPointer(files.labelPoint, await screenPoint(app, "h1"));
+    await files.nextDragEnd();
+    await sleep(CLICK_SETTLE_MS);
+    await xdotool("mousemove", String(startPoint.x), String(startPoint.y), "click", "1");
+    await waitUntil(
+      () =>
+        app.execute(
+          `return location.href !== "${ORIGIN}/demo" || !!document.querySelector("[role=alertdialog]")`,
+        ),
+      { what: "the start confirmation, or the window gone elsewhere" },
+    );
+    assert.deepEqual(await app.execute("return [location.href, window.__beforeTheDrop]"), [
+      `${ORIGIN}/demo`,
+      true,
+    ]);
+
+    await (await waitForText("[role=alertdialog] button", "Start test")).click();
+    await app.waitFor("textarea");
+    const boxPoint = await screenPoint(app, "textarea");
+    const look = () =>
+      app.execute('return [location.href, document.querySelector("textarea")?.value ?? null]');
+    // A marker typed as real keys after each step: once it shows, everything before it has been
+    // handled, so the box holds the markers typed so far and nothing else.
+    let typed = "";
+    const holdsOnlyTyped = async (step, marker, { click = true } = {}) => {
+      if (click) {
+        // The box may have lost the focus; a click too soon after the last would select a word.
+        await sleep(CLICK_SETTLE_MS);
+        await xdotool("mousemove", String(boxPoint.x), String(boxPoint.y), "click", "1");
+      }
+      await xdotool("type", marker);
+      typed += marker;
+      await waitUntil(
+        async () => {
+          const [where, value] = await look();
+          return where !== `${ORIGIN}/exam` || value.endsWith(marker);
+        },
+        { what: `"${marker}" typed` },
+      );
+      assert.deepEqual(await look(), [`${ORIGIN}/exam`, typed], step);
+    };
+
+    await dragPointer(files.labelPoint, boxPoint);
+    await files.nextDragEnd();
+    await holdsOnlyTyped("a file dropped on the typing box", "1");
+    await dragPointer(files.labelPoint, await screenPoint(app, "header"));
+    await files.nextDragEnd();
+    await holdsOnlyTyped("a file dropped on the header", "2");
+    await files.stop();
+
+    const text = await startOtherApp("text", "text from another application");
+    await dragPointer(text.labelPoint, boxPoint);
+    await text.nextDragEnd();
+    await text.stop();
+    await holdsOnlyTyped("text dropped from another application", "3");
+
+    // A passage word selected by a double click: dragged onto the box, then pasted there from
+    // the primary selection by the middle button.
+    const selectWord = async () => {
+      const pick = "document.querySelectorAll('[data-word]')[2]";
+      const word = await screenPoint(app, null, pick);
+      const point = [String(word.x), String(word.y)];
+      await xdotool("mousemove", ...point, "click", "--repeat", "2", "--delay", "80", "1");
+      await waitUntil(
+        () => app.execute(`return String(getSelection()).trim() === ${pick}.textContent`),
+        { what: "the passage word selected" },
+      );
+      await sleep(CLICK_SETTLE_MS);
+      return word;
+    };
+    await dragPointer(await selectWord(), boxPoint);
+    await holdsOnlyTyped("a passage word dragged onto the box", "4");
+    await selectWord();
+    await xdotool("mousemove", String(boxPoint.x), String(boxPoint.y), "click", "2");
+    await holdsOnlyTyped("a passage word pasted by the middle button", "5");
+
+    const clipboard = await startOtherApp("clipboard", "text from the clipboard");
+    try {
+      for (const [keys, marker] of [
+        ["ctrl+v", "6"],
+        ["shift+Insert", "7"],
+        ["ctrl+shift+v", "8"],
+      ]) {
+        await xdotool("key", keys);
+        await holdsOnlyTyped(`${keys} with text on the clipboard`, marker, { click: false });
+      }
+      await xdotool("click", "2");
+      await holdsOnlyTyped("the middle button with another application's selection", "9", {
+        click: false,
+      });
+    } finally {
+      await clipboard.stop();
+    }
+  } finally {
+    await files.stop();
+  }
 });

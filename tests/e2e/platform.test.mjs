@@ -1,5 +1,6 @@
-// The host on the Linux desktop: the folders the web engine keeps its data in, the window
-// icon sized for the display the window opens on, and addresses handed to the desktop.
+// The host on the Linux desktop: the folders the web engine keeps its data in, the window's
+// class and its icon sized for the display the window opens on, the colour it shows before the
+// page paints, and addresses handed to the desktop.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { chmod, mkdir, readdir, readFile, writeFile } from "node:fs/promises";
@@ -10,6 +11,7 @@ import {
   launchApp,
   makeProfile,
   waitUntil,
+  windowClass,
   windowIconSizes,
 } from "./lib/harness.mjs";
 
@@ -80,6 +82,57 @@ test("the window icon has the display's icon size, scaled with the display", asy
     } finally {
       await app.close();
     }
+  }
+});
+
+// The red, green and blue of the pixel in the middle of a PNG picture, decoded by the page.
+const middlePixel = (app, png) =>
+  app.executeAsync(
+    `const [data, done] = arguments;
+     const image = new Image();
+     image.onload = () => {
+       const canvas = document.createElement("canvas");
+       canvas.width = image.width;
+       canvas.height = image.height;
+       const context = canvas.getContext("2d");
+       context.drawImage(image, 0, 0);
+       done([...context.getImageData(image.width >> 1, image.height >> 1, 1, 1).data.slice(0, 3)]);
+     };
+     image.src = "data:image/png;base64," + data;`,
+    png.toString("base64"),
+  );
+
+test("the window's class is the identifier its desktop entry is named after, and it shows the start screen's colour until the page paints", async () => {
+  const app = await launchApp();
+  try {
+    assert.deepEqual(await windowClass(await app.mainWindow()), [APP_IDENTIFIER, APP_IDENTIFIER]);
+
+    // The start-up screen's colour (slate-100) as the engine draws it.
+    const startScreen = await app.execute(
+      `const probe = document.createElement("div");
+       probe.className = "bg-slate-100";
+       document.body.append(probe);
+       const canvas = document.createElement("canvas");
+       canvas.width = canvas.height = 1;
+       const context = canvas.getContext("2d");
+       context.fillStyle = getComputedStyle(probe).backgroundColor;
+       probe.remove();
+       context.fillRect(0, 0, 1, 1);
+       return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];`,
+    );
+    assert.notDeepEqual(startScreen, [255, 255, 255]);
+    // The page's first paint, before the screens are drawn into the empty root.
+    await app.execute('document.getElementById("root").style.display = "none";');
+    assert.deepEqual(await middlePixel(app, await app.screenshot()), startScreen, "page");
+    // With nothing of the page painted, what shows is the view's own background: the colour it
+    // paints from the first frame until the page's first paint.
+    await app.execute(
+      `for (const element of [document.documentElement, document.body])
+         element.style.setProperty("background", "transparent", "important");`,
+    );
+    assert.deepEqual(await middlePixel(app, await app.screenshot()), startScreen, "view");
+  } finally {
+    await app.close();
   }
 });
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { launchApp, sqliteRows, waitUntil } from "./lib/harness.mjs";
+import { launchApp, sqliteRows, waitUntil, xdotool } from "./lib/harness.mjs";
 
 // The harness closes the application when the file ends.
 let app;
@@ -26,6 +26,16 @@ const homeDescription = (text) => app.waitForText('[data-slot="card-description"
 
 test("saves the organisation name, resets everything and names the version", async () => {
   await homeDescription("Typing test demo");
+  // The home screen's two tiles stand side by side, one row of two equal columns.
+  const tiles = await app.execute(`
+    return [...document.querySelectorAll("main button")].map((tile) => {
+      const { top, left, width } = tile.getBoundingClientRect();
+      return { top, left, width };
+    });`);
+  assert.equal(tiles.length, 2);
+  assert.equal(tiles[1].top, tiles[0].top);
+  assert.equal(tiles[1].width, tiles[0].width);
+  assert.ok(tiles[1].left >= tiles[0].left + tiles[0].width, JSON.stringify(tiles));
   await pressTile("Settings");
   await app.waitForText("p", "Vornik Demo v0.2.0");
 
@@ -51,13 +61,19 @@ test("saves the organisation name, resets everything and names the version", asy
   await pressButton("Home");
   await pressTile("Settings");
   await pressButton("Reset software");
-  const word = await app.waitFor('input[placeholder="RESET"]');
+  await app.waitFor('input[placeholder="RESET"]');
   assert.equal(
     await app.execute('return document.activeElement?.getAttribute("placeholder")'),
     "RESET",
     "the overlay's input has the focus at once",
   );
-  await word.type("RESET");
+  // Real Tab keys go round the overlay's two controls and back to the word, never behind it.
+  await xdotool("windowfocus", "--sync", await app.mainWindow());
+  await xdotool("key", "Tab", "Tab", "Tab");
+  await waitUntil(() => app.execute('return document.activeElement?.textContent === "Cancel"'), {
+    what: "the focus on the overlay's Cancel",
+  });
+  await xdotool("key", "shift+Tab", "type", "RESET");
   await app.waitForText("[role=alertdialog] h2", "Reset everything now?");
   await (await app.waitForText("[role=alertdialog] button", "Delete all data")).click();
 

@@ -96,9 +96,21 @@ test('"/completed" opened directly lands on "/" in place of its entry', async ()
   assert.equal(await app.execute("return history.state.idx"), 0);
 });
 
+// The typed text as drawn (its line breaks kept) and the font that draws it.
+const typedTextLook = () =>
+  app.execute(`
+    const box = document.querySelector("[data-testid=typed-text]");
+    const { fontFamily, fontSize } = getComputedStyle(box);
+    return { drawn: box.innerText, font: fontFamily.split(",")[0].replaceAll('"', ""), fontSize };`);
+
 test("a finished test saves its answer sheet as a PDF where the dialog points", async () => {
   await finishTypedTest(app, typed);
   await waitForText(app, "[data-testid=typed-text]", typed);
+  assert.deepEqual(await typedTextLook(), {
+    drawn: typed,
+    font: "ui-monospace",
+    fontSize: "14px",
+  });
   assert.equal(await buttonLabel(), "Save Answer Sheet (PDF)");
 
   const dialog = await pressSave();
@@ -181,4 +193,32 @@ test("a write the folder refuses shows the file service's text in the red box", 
     failed,
   );
   assert.equal(await buttonLabel(), "Save Answer Sheet (PDF)");
+});
+
+test("a Hindi test's typed text shows in the DevLys fonts at 20 px, its line breaks kept", async () => {
+  // The completion screen of a Hindi test, from its history entry's state across a reload.
+  const hindiTyped = "Hkkjr dk\n  lafo/kku";
+  const candidate = {
+    roll_number: "001",
+    name_english: "Demo Candidate",
+    name_hindi: "डेमो अभ्यर्थी",
+    language: "Hindi",
+    test_name: "Demo Test",
+    batch_name: "Demo Batch",
+  };
+  const state = {
+    demo: { candidate, content: "Hkkjr", minutes: 5, paperName: "P" },
+    typedText: hindiTyped,
+  };
+  await app.execute(
+    `history.replaceState({ usr: arguments[0], key: "hindi", idx: 0 }, "", "/completed");
+     location.reload();`,
+    state,
+  );
+  await waitForText(app, "[data-testid=typed-text]", hindiTyped);
+  assert.deepEqual(await typedTextLook(), {
+    drawn: hindiTyped,
+    font: "Devlys 010",
+    fontSize: "20px",
+  });
 });

@@ -92,9 +92,11 @@ def icns(images):
 
 
 def main():
-    sizes = {size: render(size) for size in (32, 128, 256)}
+    sizes = {size: render(size) for size in (32, 48, 128, 256)}
     Path("icons").mkdir(exist_ok=True)
     Path("icons/32x32.png").write_bytes(sizes[32])
+    # The size the window itself shows (the desktop's icon size); only the package installs it.
+    Path("icons/48x48.png").write_bytes(sizes[48])
     Path("icons/128x128.png").write_bytes(sizes[128])
     Path("icons/128x128@2x.png").write_bytes(sizes[256])
     Path("icons/icon.ico").write_bytes(ico([(32, sizes[32]), (128, sizes[128]),

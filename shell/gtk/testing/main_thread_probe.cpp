@@ -48,6 +48,12 @@ void* webkit_uri_scheme_response_new(void* stream, long length) {
   return real(stream, length);
 }
 
+void webkit_script_message_reply_return_value(void* reply, void* value) {
+  check(__func__);
+  static const auto real = next<void (*)(void*, void*)>(__func__);
+  real(reply, value);
+}
+
 void webkit_web_view_evaluate_javascript(void* view, const char* script, long length,
                                          const char* world, const char* source, void* cancellable,
                                          void* callback, void* data) {

@@ -54,24 +54,29 @@ async function childrenOf(pid) {
 }
 
 // The wire call (shell/README.md) as a script for the page: it defines
-// `window.__e2eCommand(name, args, { key, bytes, headers })`, which sends one command the way the
-// page's bridge does, a JSON record or raw `bytes` as the body, with `key` in place of the run's
-// key when given ("" sends none), and resolves with { ok, text }; it never rejects. The tests
-// and the benchmarks put it in front of their own page scripts.
-export const wireCallScript = `window.__e2eCommand ??= (name, args, { key = "run", bytes = null, headers = {} } = {}) => {
-  const sent = key === "run" ? window.__VORNIK_IPC__.key : key;
-  return fetch("/.ipc/" + encodeURIComponent(name), {
-    method: "POST",
-    headers: {
-      ...headers,
-      "Content-Type": bytes !== null ? "application/octet-stream" : "application/json",
-      ...(sent ? { "X-Vornik-Key": sent } : {}),
-    },
-    body: bytes !== null ? new Uint8Array(bytes) : JSON.stringify(args ?? {}),
-  }).then(
-    async (response) => ({ ok: response.ok, text: await response.text() }),
-    (error) => ({ ok: false, text: String(error) }),
-  );
+// `window.__e2eCommand(name, args, { key, bytes, text, type, headers })`, which sends one command
+// request to the command relay the way the page's bridge does: a JSON record, raw `bytes`, or a
+// `text` body as it is (with `type`, JSON when not given); `key` in place of the run's key when
+// given ("" sends an empty one). It resolves with { ok, text } (a byte answer as UTF-8 text) and
+// never rejects. The tests and the benchmarks put it in front of their own page scripts.
+export const wireCallScript = `window.__e2eCommand ??= (name, args, { key = "run", bytes = null, text = null, type = null, headers = {} } = {}) => {
+  const raw = bytes !== null;
+  const request = {
+    name,
+    key: key === "run" ? window.__VORNIK_IPC__.key : key,
+    headers,
+    type: type ?? (raw ? "application/octet-stream" : "application/json"),
+    body: raw ? new Uint8Array(bytes) : (text ?? JSON.stringify(args ?? {})),
+  };
+  const channel = new MessageChannel();
+  return new Promise((resolve) => {
+    channel.port1.onmessage = ({ data }) =>
+      resolve({
+        ok: data.status === 200,
+        text: typeof data.body === "string" ? data.body : new TextDecoder().decode(data.body),
+      });
+    window.postMessage({ __vornikCommand: request }, location.origin, [channel.port2]);
+  });
 };`;
 
 const liveApps = new Set();

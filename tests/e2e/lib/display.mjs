@@ -87,3 +87,14 @@ export async function windowIconSizes(id) {
     height: Number(height),
   }));
 }
+
+// A window's class (WM_CLASS): [instance name, class name], by which the desktop finds the
+// window's desktop entry.
+export async function windowClass(id) {
+  const { name } = await ensureDisplay();
+  const result = await runTool("xprop", ["-id", id, "WM_CLASS"], {
+    env: { ...process.env, DISPLAY: name },
+    timeoutMs: 15000,
+  });
+  return [...result.stdout.matchAll(/"([^"]*)"/g)].map(([, part]) => part);
+}

@@ -33,6 +33,7 @@ export {
 export {
   findWindows,
   SCREEN,
+  windowClass,
   windowGeometry,
   windowIconSizes,
   windowTitle,

@@ -1,0 +1,77 @@
+// Input that reaches the window from outside the page's own keyboard: another application's
+// drags and clipboard (the test build's vornik-e2e-other-app) and the X pointer, through xdotool.
+import { existsSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { executablePath } from "./app.mjs";
+import { ensureDisplay, xdotool } from "./display.mjs";
+import { startProcess, stopProcess, waitUntil } from "./processes.mjs";
+
+// Over the double-click time of GTK and WebKit (400 ms by default): a press that comes sooner
+// after the last click counts as a further click instead of starting a drag.
+export const CLICK_SETTLE_MS = 600;
+
+// The screen point at the middle of the first element matching `selector` (or of the element
+// the script expression `pick` gives), in X screen pixels.
+export async function screenPoint(app, selector, pick = "document.querySelector(arguments[0])") {
+  return app.execute(
+    `const element = ${pick};
+     const box = element.getBoundingClientRect();
+     return { x: Math.round(screenX + box.left + box.width / 2),
+              y: Math.round(screenY + box.top + box.height / 2) };`,
+    selector,
+  );
+}
+
+// Presses the first button at `from`, moves to `to` in small steps and releases it there, in
+// one run of xdotool.
+export async function dragPointer(from, to, steps = 10) {
+  const moves = [];
+  for (let step = 1; step <= steps; step += 1) {
+    const x = Math.round(from.x + ((to.x - from.x) * step) / steps);
+    const y = Math.round(from.y + ((to.y - from.y) * step) / steps);
+    moves.push("mousemove", String(x), String(y), "sleep", "0.02");
+  }
+  await xdotool(
+    "mousemove",
+    String(from.x),
+    String(from.y),
+    "mousedown",
+    "1",
+    ...moves,
+    "mouseup",
+    "1",
+  );
+}
+
+// Starts the other application: "uri" or "text" shows its window at the screen's top left with
+// a label that drags `value`; "clipboard" makes it own the clipboard and the primary selection.
+// Resolves once it is ready, with { labelPoint, dragEnded(), stop() }.
+export async function startOtherApp(mode, value) {
+  const program = join(dirname(executablePath()), "vornik-e2e-other-app");
+  if (!existsSync(program)) throw new Error(`no ${program}: build with -DVORNIK_AUTOMATION=ON`);
+  const { name } = await ensureDisplay();
+  const other = startProcess(program, [mode, value], { env: { ...process.env, DISPLAY: name } });
+  let ended = false;
+  other.exited.then(() => (ended = true));
+  await waitUntil(
+    () => {
+      if (ended) throw new Error(`the other application ended: ${other.stderr}`);
+      return other.stdout.includes("ready");
+    },
+    { what: "the other application" },
+  );
+  let dragsSeen = 0;
+  const dragsEnded = () => other.stdout.match(/^drag-end$/gm)?.length ?? 0;
+  return {
+    // The middle of its label, inside its 200 x 120 window.
+    labelPoint: { x: 100, y: 60 },
+    // Waits for the end of the next drag, which comes once the window it was dropped on has
+    // answered the drop.
+    nextDragEnd: async () => {
+      await waitUntil(() => dragsEnded() > dragsSeen, { what: "the end of the drag" });
+      dragsSeen += 1;
+    },
+    output: () => other.stdout,
+    stop: () => stopProcess(other),
+  };
+}
