@@ -26,6 +26,7 @@ import { stopDisplay } from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
 import { sleep, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
 import { dialogWindow, typePath } from "../tests/e2e/lib/save_dialog.mjs";
+import { typeKeys } from "./keys.mjs";
 import { makePassage } from "./passage.mjs";
 import { memoryKiB, networkProcessOf, webProcessOf } from "./proc.mjs";
 
@@ -40,11 +41,18 @@ const passageWords = option("--words", 0);
 const settleSeconds = option("--settle-seconds", 20);
 const full = process.argv.includes("--full");
 const examSeconds = 300;
-const keyIntervalMs = full ? Math.floor((examSeconds * 1000 - 5000) / keyCount) : 80;
+const keyIntervalMs = full
+  ? Math.floor((examSeconds * 1000 - 5000) / keyCount)
+  : 80;
 const extraEnvironment = Object.fromEntries(
   process.argv
-    .flatMap((value, index) => (process.argv[index - 1] === "--env" ? [value] : []))
-    .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
+    .flatMap((value, index) =>
+      process.argv[index - 1] === "--env" ? [value] : [],
+    )
+    .map((pair) => [
+      pair.slice(0, pair.indexOf("=")),
+      pair.slice(pair.indexOf("=") + 1),
+    ]),
 );
 
 async function clickText(app, selector, text, timeoutMs = 30000) {
@@ -66,31 +74,18 @@ const clickHomeTile = (app) =>
   );
 
 async function pathIs(app, path) {
-  await waitUntil(async () => (await app.execute("return location.pathname")) === path, {
-    timeoutMs: 60000,
-    what: `the screen at ${path}`,
-  });
-}
-
-async function sendKeys(app, keys) {
-  for (let first = 0; first < keys.length; first += 100) {
-    const actions = [];
-    for (const key of keys.slice(first, first + 100)) {
-      actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
-      actions.push({ type: "pause", duration: keyIntervalMs });
-    }
-    await app.call(
-      "POST",
-      "/actions",
-      { actions: [{ type: "key", id: "keyboard", actions }] },
-      600000,
-    );
-    await app.call("DELETE", "/actions");
-  }
+  await waitUntil(
+    async () => (await app.execute("return location.pathname")) === path,
+    {
+      timeoutMs: 60000,
+      what: `the screen at ${path}`,
+    },
+  );
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1).padStart(7);
-const signed = (kib) => `${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(1)}`.padStart(7);
+const signed = (kib) =>
+  `${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(1)}`.padStart(7);
 
 async function main() {
   const folder = await mkdtemp(join(tmpdir(), "vornik-exam-day-"));
@@ -105,10 +100,14 @@ async function main() {
     const names = Object.keys(processes);
     let start = null;
     const report = async (label) => {
-      const memory = Object.fromEntries(names.map((name) => [name, memoryKiB(processes[name])]));
+      const memory = Object.fromEntries(
+        names.map((name) => [name, memoryKiB(processes[name])]),
+      );
       const total = names.reduce((sum, name) => sum + memory[name].private, 0);
       start ??= total;
-      const elements = await app.execute('return document.getElementsByTagName("*").length');
+      const elements = await app.execute(
+        'return document.getElementsByTagName("*").length',
+      );
       console.log(
         `${label.padEnd(22)}${names.map((name) => `${mib(memory[name].private)}${mib(memory[name].shared)}`).join("  ")}` +
           `  ${mib(total)} ${signed(total - start)}  ${String(elements).padStart(8)}`,
@@ -116,8 +115,13 @@ async function main() {
     };
 
     const passage = passageWords > 0 ? makePassage(passageWords) : null;
-    const passageText = passage ?? "The Constitution of India is the supreme law of the land. ";
-    const keys = [...passageText.replace(/\s+/g, " ").repeat(1 + keyCount / passageText.length)]
+    const passageText =
+      passage ?? "The Constitution of India is the supreme law of the land. ";
+    const keys = [
+      ...passageText
+        .replace(/\s+/g, " ")
+        .repeat(1 + keyCount / passageText.length),
+    ]
       .slice(0, keyCount)
       .map((key) => (key === " " ? "\uE00D" : key));
     console.log(
@@ -140,28 +144,47 @@ async function main() {
         const file = join(folder, "Benchmark paper.txt");
         await writeFile(file, Buffer.from(passage, "latin1"));
         await (await app.waitFor("input[type=file]")).type(file);
-        await app.waitForText("[role=alert] span", "English demo paper loaded: Benchmark paper");
+        await app.waitForText(
+          "[role=alert] span",
+          "English demo paper loaded: Benchmark paper",
+        );
       }
       await clickText(app, "button", "Start test");
       await clickText(app, "[role=alertdialog] button", "Start test");
       await pathIs(app, "/exam");
       await app.waitFor("textarea");
-      await sendKeys(app, keys);
+      await typeKeys(app, keys, {
+        intervalMs: keyIntervalMs,
+        batch: 100,
+        timeoutMs: 600000,
+      });
       await report(`exam ${exam}, typed`);
       if (!full) {
         await clickText(app, "button", "Finish Exam");
         await clickText(app, "[role=alertdialog] button", "Yes, Finish Now");
       }
-      await clickText(app, "[role=dialog] button", "OK", (examSeconds + 30) * 1000);
+      await clickText(
+        app,
+        "[role=dialog] button",
+        "OK",
+        (examSeconds + 30) * 1000,
+      );
       await pathIs(app, "/completed");
 
-      const saveButton = await app.waitForText("button", "Save Answer Sheet (PDF)");
+      const saveButton = await app.waitForText(
+        "button",
+        "Save Answer Sheet (PDF)",
+      );
       const clicked = performance.now();
       await saveButton.click();
       const dialog = await dialogWindow("Save File");
       dialogTimes.push(performance.now() - clicked);
       await typePath(dialog, join(folder, `sheet-${exam}.pdf`));
-      await app.waitForText("[data-testid=save-success] span", "Answer sheet saved.", 60000);
+      await app.waitForText(
+        "[data-testid=save-success] span",
+        "Answer sheet saved.",
+        60000,
+      );
       await report(`exam ${exam}, sheet saved`);
 
       await clickText(app, "button", "Back to Demo");

@@ -8,7 +8,13 @@
 // changed after they were measured) must fall back to natural flow.
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
-import { launchApp, sleep, waitUntil, wireCallScript, xdotool } from "./lib/harness.mjs";
+import {
+  launchApp,
+  sleep,
+  waitUntil,
+  wireCallScript,
+  xdotool,
+} from "./lib/harness.mjs";
 
 const english = [
   "The Constitution of India is the supreme law of the land. It lays down the framework that " +
@@ -42,9 +48,12 @@ before(async () => {
 });
 
 const homeShown = () =>
-  waitUntil(() => app.execute('return !!document.querySelector("main button")'), {
-    what: "the home screen",
-  });
+  waitUntil(
+    () => app.execute('return !!document.querySelector("main button")'),
+    {
+      what: "the home screen",
+    },
+  );
 
 // Stores the two text sizes and loads the page again, which reads them.
 async function useTextSizes(englishSize, hindiSize) {
@@ -84,9 +93,12 @@ async function openExam(content, language) {
     content,
     language,
   );
-  await waitUntil(() => app.execute('return !!document.querySelector("[data-word]")'), {
-    what: "the passage",
-  });
+  await waitUntil(
+    () => app.execute('return !!document.querySelector("[data-word]")'),
+    {
+      what: "the passage",
+    },
+  );
 }
 
 async function leaveExam() {
@@ -95,9 +107,31 @@ async function leaveExam() {
   );
 }
 
+// In-page function: the lines of words laid out in flow, as [first word, word count], where the
+// words' tops change; `first` is the index of the first word.
+const linesByTopSource = `
+  function linesByTop(words, first) {
+    const lines = [];
+    let start = first;
+    let count = 0;
+    let lineTop = null;
+    for (const word of words) {
+      const wordTop = Math.round(word.getBoundingClientRect().top);
+      if (lineTop !== null && wordTop !== lineTop) {
+        lines.push([start, count]);
+        start += count;
+        count = 0;
+      }
+      lineTop = wordTop;
+      count += 1;
+    }
+    if (count > 0) lines.push([start, count]);
+    return lines;
+  }`;
+
 // Scrolls the box through the passage and returns the lines drawn ([first word, word count, how
 // drawn]) and the markup of every word as drawn.
-const drawnLinesScript = `
+const drawnLinesScript = `${linesByTopSource}
   const done = arguments[arguments.length - 1];
   const box = document.querySelector("[data-testid=passage-box]");
   const text = box.firstElementChild;
@@ -122,20 +156,7 @@ const drawnLinesScript = `
         // A paragraph in natural flow (in place of lines seen before): its lines are where its
         // words' tops change.
         for (const key of lines.keys()) if (key >= first && key < first + words.length) lines.delete(key);
-        let start = first;
-        let count = 0;
-        let lineTop = null;
-        for (const word of words) {
-          const wordTop = Math.round(word.getBoundingClientRect().top);
-          if (lineTop !== null && wordTop !== lineTop) {
-            lines.set(start, [start, count, "flow"]);
-            start += count;
-            count = 0;
-          }
-          lineTop = wordTop;
-          count += 1;
-        }
-        lines.set(start, [start, count, "flow"]);
+        for (const [start, count] of linesByTop(words, first)) lines.set(start, [start, count, "flow"]);
       }
       if (top + box.clientHeight >= box.scrollHeight) break;
     }
@@ -148,7 +169,7 @@ const drawnLinesScript = `
 
 // The same words in natural flow: one block per paragraph, in an element of the text's width
 // and style; returns its lines as [first word, word count].
-const flowLinesScript = `
+const flowLinesScript = `${linesByTopSource}
   const [markup, paragraphs] = arguments;
   const text = document.querySelector("[data-testid=passage-box]").firstElementChild;
   const reference = document.createElement("div");
@@ -170,20 +191,7 @@ const flowLinesScript = `
   let first = 0;
   for (const paragraph of reference.children) {
     const words = paragraph.querySelectorAll("[data-word]");
-    let start = first;
-    let count = 0;
-    let lineTop = null;
-    for (const word of words) {
-      const wordTop = Math.round(word.getBoundingClientRect().top);
-      if (lineTop !== null && wordTop !== lineTop) {
-        lines.push([start, count]);
-        start += count;
-        count = 0;
-      }
-      lineTop = wordTop;
-      count += 1;
-    }
-    if (count > 0) lines.push([start, count]);
+    lines.push(...linesByTop(words, first));
     first += words.length;
   }
   reference.remove();
@@ -192,8 +200,11 @@ const flowLinesScript = `
 // Words per paragraph, as the view splits the passage: at line feeds, a paragraph being the
 // text between two (blanks alone make a paragraph without words).
 function paragraphWordCounts(content) {
-  const blank = /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/u;
-  const counts = content.split("\n").map((line) => line.split(blank).filter(Boolean).length);
+  const blank =
+    /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/u;
+  const counts = content
+    .split("\n")
+    .map((line) => line.split(blank).filter(Boolean).length);
   // Text after the last line feed shows only when it holds a word.
   if (counts.length > 1 && counts.at(-1) === 0) counts.pop();
   return counts;
@@ -201,7 +212,11 @@ function paragraphWordCounts(content) {
 
 async function compareWithFlow(content, what) {
   const drawn = await app.executeAsync(drawnLinesScript);
-  const flow = await app.execute(flowLinesScript, drawn.markup, paragraphWordCounts(content));
+  const flow = await app.execute(
+    flowLinesScript,
+    drawn.markup,
+    paragraphWordCounts(content),
+  );
   assert.deepEqual(
     drawn.lines.map(([first, count]) => [first, count]),
     flow,
@@ -213,9 +228,12 @@ async function compareWithFlow(content, what) {
 async function resizeWindow(width) {
   const window = await app.mainWindow();
   await xdotool("windowsize", String(window), String(width), "800");
-  await waitUntil(async () => (await app.execute("return innerWidth")) === width, {
-    what: `a window ${width} px wide`,
-  });
+  await waitUntil(
+    async () => (await app.execute("return innerWidth")) === width,
+    {
+      what: `a window ${width} px wide`,
+    },
+  );
 }
 
 test("the drawn lines are those of natural flow at every width and text size", async () => {
@@ -249,7 +267,10 @@ test("only the lines near the visible ones are in the document, and they follow 
   await resizeWindow(1280);
   const paragraph = english.split("\r\n")[0];
   const long = Array.from({ length: 40 }, () => paragraph).join("\n");
-  const wordCount = paragraphWordCounts(long).reduce((sum, count) => sum + count, 0);
+  const wordCount = paragraphWordCounts(long).reduce(
+    (sum, count) => sum + count,
+    0,
+  );
   await openExam(long, "English");
   const drawn = () =>
     app.execute(`
@@ -264,12 +285,18 @@ test("only the lines near the visible ones are in the document, and they follow 
   const top = await drawn();
   assert.ok(top.inView > 0, "the box shows words");
   assert.ok(top.lines <= 5 + 2 * 8 + 1, `${top.lines} lines in the document`);
-  assert.ok(top.words < wordCount / 5, `${top.words} of ${wordCount} words in the document`);
+  assert.ok(
+    top.words < wordCount / 5,
+    `${top.words} of ${wordCount} words in the document`,
+  );
   // Scrolled by hand to the end, the box shows the last lines.
   await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
     box.style.scrollBehavior = "auto"; box.scrollTop = box.scrollHeight;`);
-  await waitUntil(async () => (await drawn()).inView > 0, { what: "words at the end of the box" });
-  const end = await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
+  await waitUntil(async () => (await drawn()).inView > 0, {
+    what: "words at the end of the box",
+  });
+  const end =
+    await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
     const words = box.querySelectorAll("[data-word]"); return words[words.length - 1].textContent;`);
   assert.equal(end, paragraph.split(" ").at(-1));
   await leaveExam();
