@@ -10,7 +10,7 @@
 // used), "Start test", `--keys` keystrokes of the passage as real key events at 150 words a
 // minute, "Finish Exam", "OK", "Save Answer Sheet (PDF)" answered in the save dialog, "Back to
 // Demo", "Home". `--full` lets the five minutes run out instead, typing the keys spread over
-// them. After typing, after saving and after `--settle-seconds` back on the home screen it
+// them until 20 s before the end. After typing, after saving and after `--settle-seconds` back on the home screen it
 // prints, per process (the UI process, its web and network processes), private memory (only
 // this process holds it: heap, page canvases, caches) and shared memory (libraries and memory
 // mapped with the others) from /proc/<pid>/smaps_rollup, with the change of the private total
@@ -153,12 +153,18 @@ async function main() {
       await clickText(app, "[role=alertdialog] button", "Start test");
       await pathIs(app, "/exam");
       await app.waitFor("textarea");
-      await typeKeys(app, keys, {
+      // WebDriver takes its own time per key on top of the pauses: in a full exam the typing
+      // stops in time for its last batch to end before the exam does (a key falling into the
+      // closing dialog would press its button).
+      const startedAt = performance.now();
+      const typed = await typeKeys(app, keys, {
         intervalMs: keyIntervalMs,
-        batch: 100,
+        batch: full ? 20 : 100,
         timeoutMs: 600000,
+        goOn: () =>
+          !full || performance.now() - startedAt < (examSeconds - 20) * 1000,
       });
-      await report(`exam ${exam}, typed`);
+      await report(`exam ${exam}, typed ${typed}`);
       if (!full) {
         await clickText(app, "button", "Finish Exam");
         await clickText(app, "[role=alertdialog] button", "Yes, Finish Now");
