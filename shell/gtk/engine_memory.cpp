@@ -32,11 +32,12 @@ void returnLargeBlocksInEngineProcesses() {
 // each candidate left the process a few megabytes larger. The engine's memory pressure handler
 // looks at the process's footprint at every poll and, above the conservative threshold, drops
 // those caches. That threshold lies below what the process holds on the home screen at start
-// (about 37 MiB), so it does this throughout, every ten seconds, at no cost to typing that the
-// keystroke benchmark can tell. Above the strict threshold it also throws away compiled scripts,
-// which would stall typing for hundreds of milliseconds after each poll: only the drawing of a
-// sheet comes near it. The kill threshold stays off, so the engine never ends the process.
-const PressureLimits kWebProcessPressure{100, 0.3, 0.95, 10};
+// (about 37 MiB), so it does this at every poll, at the engine's own interval of 30 s: polled
+// every 10 s it gave back a little more but cost typing about a tenth more of the web process's
+// time. Above the strict threshold it also throws away compiled scripts, which stalls typing for
+// hundreds of milliseconds after each poll: only the drawing of a sheet comes near it. The kill
+// threshold stays off, so the engine never ends the process.
+const PressureLimits kWebProcessPressure{100, 0.3, 0.95, 30};
 
 WebKitMemoryPressureSettings* memoryPressureSettings(const PressureLimits& limits) {
   auto* settings = webkit_memory_pressure_settings_new();
