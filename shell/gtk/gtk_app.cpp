@@ -56,13 +56,18 @@ std::string quoted(const std::string& text) {
 void runOnMain(std::function<void()> task) { postToMain(std::move(task)); }
 
 // The web engine keeps its own stored data (local storage, caches) in the application's
-// folders, named by its identifier as every other per-user folder of the application.
+// folders, named by its identifier as every other per-user folder of the application. Its web
+// processes give back what a candidate's exam left in its caches (engine_memory.h).
 WebKitWebContext* webContextFor(const std::string& identifier) {
   const auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
   const auto cache = std::filesystem::path(g_get_user_cache_dir()) / identifier;
   auto* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                   "base-cache-directory", cache.c_str(), nullptr);
-  auto* context = webkit_web_context_new_with_website_data_manager(manager);
+  auto* pressure = memoryPressureSettings(kWebProcessPressure);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   return context;
 }
