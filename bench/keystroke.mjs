@@ -25,21 +25,35 @@
 // baseline: the machine may be busy, so only figures from one run compare.
 // The executable must be built with -DVORNIK_AUTOMATION=ON.
 import { launchApp } from "../tests/e2e/lib/app.mjs";
-import { ensureDisplay, stopDisplay, xdotool } from "../tests/e2e/lib/display.mjs";
+import {
+  ensureDisplay,
+  stopDisplay,
+  xdotool,
+} from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
-import { sleep, startProcess, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
+import {
+  sleep,
+  startProcess,
+  stopAll,
+  waitUntil,
+} from "../tests/e2e/lib/processes.mjs";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { typeKeys } from "./keys.mjs";
+import { makePassage, nextKeys, typedSoFar } from "./passage.mjs";
+import { cpuMs, webProcessOf } from "./proc.mjs";
 
 const argument = (name) => {
   const index = process.argv.indexOf(name);
   return index >= 0 ? process.argv[index + 1] : undefined;
 };
 const option = (name, fallback) => Number(argument(name)) || fallback;
-const passageSizes = (argument("--words") ?? "1000,5000,20000").split(",").map(Number);
+const passageSizes = (argument("--words") ?? "1000,5000,20000")
+  .split(",")
+  .map(Number);
 const typedShare = 0.3;
 const keystrokes = option("--keys", 200);
 const idleSeconds = option("--idle-seconds", 4);
@@ -50,55 +64,6 @@ const frameBudgetMs = 1000 / 60;
 
 const rounds = option("--rounds", 2);
 const oneParagraph = process.argv.includes("--one-paragraph");
-
-// A repeatable pseudo-random passage of ordinary words, in paragraphs of 60 to 120 words
-// (or one long paragraph, the hardest case for line layout).
-function makePassage(passageWords) {
-  const vocabulary = (
-    "the of and to in is it that for as with was on be by at this are from or an which have not " +
-    "constitution parliament government provision amendment democratic freedom individual nation " +
-    "structure legal living guide balance stability flexible rigid social economic technological " +
-    "conditions evolve protecting basic enduring sustains values minority forward keeps moving " +
-    "court justice rights duties citizens equality liberty fraternity sovereign republic states " +
-    "union council ministers president governor assembly election commission article schedule"
-  ).split(" ");
-  let seed = 12345;
-  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  const words = [];
-  let paragraph = 60 + Math.floor(random() * 60);
-  for (let index = 0; index < passageWords; index += 1) {
-    let word = vocabulary[Math.floor(random() * vocabulary.length)];
-    if (random() < 0.08) word += ",";
-    if (random() < 0.05) word = word[0].toUpperCase() + word.slice(1) + ".";
-    words.push(word);
-    paragraph -= 1;
-    if (paragraph === 0 && index < passageWords - 1) {
-      words.push(oneParagraph ? " " : "\n");
-      paragraph = 60 + Math.floor(random() * 60);
-    } else if (index < passageWords - 1) {
-      words.push(" ");
-    }
-  }
-  return words.join("");
-}
-
-// The first `count` passage words as a candidate typed them: mostly right, with a wrong word
-// now and then and, rarely, a word left out, so the passage shows every kind of mark.
-function typedSoFar(passage, count) {
-  const words = passage.split(/\s+/).slice(0, count);
-  return (
-    words
-      .map((word, index) => (index % 37 === 5 ? word + "x" : word))
-      .filter((_, index) => index % 101 !== 50)
-      .join(" ") + " "
-  );
-}
-
-// The next keystrokes: the passage text after the typed words, blanks and line breaks as blanks.
-function nextKeys(passage, typedWords) {
-  const rest = passage.split(/\s+/).slice(typedWords).join(" ");
-  return [...rest.slice(0, keystrokes)];
-}
 
 // The page's own work for a keystroke ("script": the key event to the end of the input event's
 // handlers, the redraw of the passage included) and the time to the painted frame after it.
@@ -158,55 +123,17 @@ const removeProbe = `
   return [window.__keyLatencies, window.__scriptTimes, window.__passageLatencies];
 `;
 
-async function sendKeys(app, keys) {
-  const actions = [];
-  for (const key of keys) {
-    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
-    actions.push({ type: "pause", duration: keyIntervalMs });
-  }
-  await app.call(
-    "POST",
-    "/actions",
-    { actions: [{ type: "key", id: "keyboard", actions }] },
-    120000,
-  );
-  await app.call("DELETE", "/actions");
-}
-
-// CPU time (user + system) in ms of the UI process and its web process, from /proc.
-const clockTicksPerSecond = 100;
-function cpuMs(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    return ((Number(fields[11]) + Number(fields[12])) * 1000) / clockTicksPerSecond;
-  } catch {
-    return 0;
-  }
-}
-
-function webProcessOf(uiPid) {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (parent === uiPid && name.startsWith("WebKitWebProces")) return Number(entry);
-    } catch {
-      // The process ended while we looked.
-    }
-  }
-  throw new Error(`no web process under ${uiPid}`);
-}
-
 function cpuSnapshot(pids) {
   return { at: performance.now(), ui: cpuMs(pids.ui), web: cpuMs(pids.web) };
 }
 
 function cpuSince(before, pids) {
   const now = cpuSnapshot(pids);
-  return { wallMs: now.at - before.at, ui: now.ui - before.ui, web: now.web - before.web };
+  return {
+    wallMs: now.at - before.at,
+    ui: now.ui - before.ui,
+    web: now.web - before.web,
+  };
 }
 
 // The share of one core each process used while the screen sat still.
@@ -242,8 +169,13 @@ const probeScript = argument("--script");
 // own switches, say.
 const extraEnvironment = Object.fromEntries(
   process.argv
-    .flatMap((value, index) => (process.argv[index - 1] === "--env" ? [value] : []))
-    .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
+    .flatMap((value, index) =>
+      process.argv[index - 1] === "--env" ? [value] : [],
+    )
+    .map((pair) => [
+      pair.slice(0, pair.indexOf("=")),
+      pair.slice(pair.indexOf("=") + 1),
+    ]),
 );
 
 // "--damage": what the window repaints, from the X server's damage reports (bench/damage.c,
@@ -316,11 +248,12 @@ async function measure(app, keys, pids) {
   await app.execute(installProbe);
   const before = cpuSnapshot(pids);
   const mark = damageMark();
-  await sendKeys(app, keys);
+  await typeKeys(app, keys, { intervalMs: keyIntervalMs });
   await sleep(200);
   const used = cpuSince(before, pids);
   const damage = damageWatcher ? damageSince(mark) : null;
-  const [latencies, scriptTimes, passageLatencies] = await app.execute(removeProbe);
+  const [latencies, scriptTimes, passageLatencies] =
+    await app.execute(removeProbe);
   return {
     latencies,
     scriptTimes,
@@ -339,7 +272,8 @@ async function openExam(app, passage, typed, passageWords) {
     candidate: {
       roll_number: "001",
       name_english: "Demo Candidate",
-      name_hindi: "\u0921\u0947\u092e\u094b \u0905\u092d\u094d\u092f\u0930\u094d\u0925\u0940",
+      name_hindi:
+        "\u0921\u0947\u092e\u094b \u0905\u092d\u094d\u092f\u0930\u094d\u0925\u0940",
       language: "English",
       test_name: "Demo Test",
       batch_name: "Demo Batch",
@@ -371,9 +305,13 @@ async function openExam(app, passage, typed, passageWords) {
     typed,
   );
   await sleep(1500); // let the smooth scroll to the caret finish
-  const words = await app.execute('return document.querySelectorAll("[data-word]").length');
-  const expected = passage === "" ? 0 : passageWords;
-  if (words !== expected) throw new Error(`the passage shows ${words} words`);
+  // The view draws only the lines near the visible ones (older builds drew every word).
+  const words = await app.execute(
+    'return document.querySelectorAll("[data-word]").length',
+  );
+  if ((passage === "") !== (words === 0) || words > passageWords) {
+    throw new Error(`the passage shows ${words} words`);
+  }
 }
 
 // A bare text area with the exam box's look and size, alone on the page.
@@ -405,7 +343,9 @@ async function closeBareBox(app) {
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ?? NaN;
+  const at = (q) =>
+    sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ??
+    NaN;
   return {
     median: at(0.5),
     p95: at(0.95),
@@ -417,7 +357,8 @@ function summary(values) {
 
 const ms = (value) => `${value.toFixed(1)} ms`.padStart(8);
 const times = (value) => `${value.toFixed(2)}x`.padStart(6);
-const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
+const mean = (values) =>
+  values.reduce((sum, value) => sum + value, 0) / values.length;
 const goHome = async (app) => {
   await app.execute(
     `history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate'));`,
@@ -427,14 +368,18 @@ const goHome = async (app) => {
 
 // "--screens exam" runs one screen alone, for profiling; the ratios need the bare box.
 const screens = (argument("--screens") ?? "bare,empty,exam").split(",");
-const labels = { bare: "bare typing box", empty: "exam, no passage", exam: "exam screen" };
+const labels = {
+  bare: "bare typing box",
+  empty: "exam, no passage",
+  exam: "exam screen",
+};
 
 // One passage length: rounds of the three screens in rotated order.
 async function measureSize(app, pids, passageWords) {
-  const passage = makePassage(passageWords);
+  const passage = makePassage(passageWords, { oneParagraph });
   const typedWords = Math.round(passageWords * typedShare);
   const typed = typedSoFar(passage, typedWords);
-  const keys = nextKeys(passage, typedWords);
+  const keys = nextKeys(passage, typedWords, keystrokes);
   const results = Object.fromEntries(
     screens.map((name) => [
       name,
@@ -463,7 +408,9 @@ async function measureSize(app, pids, passageWords) {
     exam: () => goHome(app),
   };
   for (let round = 0; round < rounds; round += 1) {
-    const order = screens.map((_, index) => screens[(index + round) % screens.length]);
+    const order = screens.map(
+      (_, index) => screens[(index + round) % screens.length],
+    );
     for (const name of order) {
       await open[name]();
       if (probeCss) {

@@ -4,8 +4,8 @@ import {
   useEffect,
   useMemo,
   useRef,
+  useLayoutEffect,
   useState,
-  useSyncExternalStore,
   type CSSProperties,
 } from "react";
 import { useLocation, useNavigate } from "react-router";
@@ -155,14 +155,32 @@ function ExamRun({ session }: { session: ExamSession }) {
   );
 }
 
-/** The passage view, redrawn whenever the typed text changes. */
+/**
+ * The passage view, redrawn whenever the typed text changes: in the same event as the change, so
+ * that the passage's marks are drawn in the same frame as the typing box.
+ */
 const LivePassageView = memo(function LivePassageView({
   typedText,
   ...props
 }: Omit<PassageViewProps, "typed"> & { typedText: TextStore }) {
-  const typed = useSyncExternalStore(typedText.subscribe, typedText.get);
+  const typed = useTypedText(typedText);
   return <PassageView typed={typed} {...props} />;
 });
+
+/**
+ * The store's text as state. A keystroke's redraw then schedules no work for after the frame
+ * (a store read through React's external-store hook does, on every change), which measurably
+ * cost the web view a few milliseconds of every keystroke.
+ */
+function useTypedText(store: TextStore): string {
+  const [text, setText] = useState(store.get);
+  useLayoutEffect(() => {
+    const read = () => setText(store.get());
+    read();
+    return store.subscribe(read);
+  }, [store]);
+  return text;
+}
 
 /** Opens on submission and stays until "OK", which has the focus: there is no other way on. */
 function CompletionDialog({

@@ -227,11 +227,12 @@ describe("redrawing after an edit", () => {
 });
 
 describe("box height and scrolling", () => {
+  // The line height the page computes for the passage's text (jsdom computes none).
   function lineHeightOf(pixels: string) {
     const real = window.getComputedStyle;
     vi.spyOn(window, "getComputedStyle").mockImplementation((element, pseudo) => {
       const style = real(element, pseudo);
-      if ((element as HTMLElement).className.includes("leading-relaxed")) {
+      if (element.parentElement?.dataset.testid === "passage-box") {
         return { ...style, lineHeight: pixels } as CSSStyleDeclaration;
       }
       return style;

@@ -68,7 +68,7 @@ describe("TimerRing", () => {
     return { offsets: count("stroke-dashoffset"), colours: count("stroke") };
   }
 
-  it("sweeps each second in over one second in a few sub-pixel steps, and otherwise draws nothing", () => {
+  it("sweeps each second in over one second in two half-pixel steps, the first with the new time", () => {
     const view = render(<TimerRing remainingSeconds={300} totalSeconds={300} />);
     const arc = screen.getByTestId("timer-arc");
     const drawnOffset = () => Number(arc.getAttribute("stroke-dashoffset"));
@@ -77,24 +77,27 @@ describe("TimerRing", () => {
     // Nothing moves: nothing is drawn, however long.
     expect(writes(() => vi.advanceTimersByTime(5000))).toEqual({ offsets: 0, colours: 0 });
 
-    view.rerender(<TimerRing remainingSeconds={299} totalSeconds={300} />);
-    expect(drawnOffset()).toBe(0);
-    act(() => vi.advanceTimersByTime(500));
-    // Half-way through the second, the arc is drawn half-way, to the nearest step.
-    expect(drawnOffset()).toBeCloseTo(oneSecond / 2, 0);
-    const rest = writes(() => vi.advanceTimersByTime(500));
+    // The first half of the way is drawn in the same commit as the new time, so the clock's
+    // text and the ring change in one frame.
+    const first = writes(() =>
+      view.rerender(<TimerRing remainingSeconds={299} totalSeconds={300} />),
+    );
+    expect(first.offsets).toBe(1);
+    expect(drawnOffset()).toBeCloseTo(oneSecond / 2);
+    // Half a drawing unit (half a pixel) at a time: the rest half-way through the second.
+    expect(writes(() => vi.advanceTimersByTime(499))).toEqual({ offsets: 0, colours: 0 });
+    expect(writes(() => vi.advanceTimersByTime(1))).toEqual({ offsets: 1, colours: 0 });
     expect(drawnOffset()).toBeCloseTo(oneSecond);
-    // A quarter of a drawing unit (a quarter pixel) at a time: four steps for 0.88 units, two of
-    // them in the second half.
-    expect(rest.offsets).toBe(2);
     expect(writes(() => vi.advanceTimersByTime(5000))).toEqual({ offsets: 0, colours: 0 });
   });
 
   it("fades a new colour in over half a second, one frame at a time at most", () => {
     const view = render(<TimerRing remainingSeconds={151} totalSeconds={300} />);
     const arc = screen.getByTestId("timer-arc");
-    view.rerender(<TimerRing remainingSeconds={150} totalSeconds={300} />);
-    expect(arc.getAttribute("stroke")).toBe(green);
+    const start = writes(() =>
+      view.rerender(<TimerRing remainingSeconds={150} totalSeconds={300} />),
+    );
+    expect(start.colours).toBe(1);
     const fade = writes(() => vi.advanceTimersByTime(250));
     expect(arc.getAttribute("stroke")).not.toBe(green);
     expect(arc.getAttribute("stroke")).not.toBe(yellow);

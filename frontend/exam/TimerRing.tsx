@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import { formatClock } from "@/store";
 
 export interface TimerRingProps {
@@ -13,12 +13,14 @@ export const ringCircumference = 2 * Math.PI * radius;
 export const sweepMs = 1000;
 export const colourFadeMs = 500;
 /**
- * The smallest step of the drawn dash offset, in drawing units (100 units = 96 px, so about a
- * quarter of a pixel). The arc's end moves under a pixel a second; drawing it at the display's
- * frame rate would repaint the ring 60 times a second for changes nobody sees, and every such
- * repaint also widens the repainted area of a keystroke's frame to the ring's corner.
+ * The smallest step of the drawn dash offset, in drawing units (100 units = 96 px, so about half
+ * a pixel). The arc's end moves under a pixel a second; drawing it at the display's frame rate
+ * would repaint the ring 60 times a second for changes nobody sees (every repaint costs the web
+ * view and the window about the same, whatever it shows), and every such repaint also widens the
+ * repainted area of a keystroke's frame to the ring's corner. In half-pixel steps a second of a
+ * five-minute exam is two steps, the first drawn with the new time (see `animate`).
  */
-export const offsetStep = 0.25;
+export const offsetStep = 0.5;
 /** Steps never come closer than one frame at 60 Hz. */
 const minStepMs = 1000 / 60;
 
@@ -47,9 +49,11 @@ function hexOf(rgb: Rgb): string {
 }
 
 /**
- * Moves `from` to `to` linearly over `durationMs`, calling `draw` only when the drawn value
- * changes: `quantise` maps a value to what is actually drawn, `stepCount` says how many distinct
- * drawn values lie on the way. Returns a function that stops the movement.
+ * Moves `from` to `to` linearly over `durationMs` in `stepCount` drawn steps (at most one a
+ * frame), calling `draw` only when the drawn value changes. Each step is drawn at the start of
+ * its share of the time, the first at once: called where the change itself is drawn, it goes
+ * into the same frame, and the steps stay within one step of the linear course. Returns a
+ * function that stops the movement.
  */
 function animate<T>(
   durationMs: number,
@@ -63,15 +67,10 @@ function animate<T>(
   const start = performance.now();
   const next = () => {
     step += 1;
-    // Each drawn value shows from the moment the linear course is nearer to it than to the last.
-    const due = start + (durationMs * (step - 0.5)) / steps;
-    timer = window.setTimeout(
-      () => {
-        draw(valueAt(step / steps));
-        if (step < steps) next();
-      },
-      Math.max(0, due - performance.now()),
-    );
+    draw(valueAt(step / steps));
+    if (step >= steps) return;
+    const due = start + (durationMs * step) / steps;
+    timer = window.setTimeout(next, Math.max(0, due - performance.now()));
   };
   next();
   return () => window.clearTimeout(timer);
@@ -90,7 +89,9 @@ export function TimerRing({ remainingSeconds, totalSeconds }: TimerRingProps) {
   const drawn = useRef({ offset, colour });
   const first = useRef(drawn.current);
 
-  useEffect(() => {
+  // At the commit of the new time, so that its first step is drawn in the same frame as the
+  // clock's new text.
+  useLayoutEffect(() => {
     const arc = arcRef.current;
     const from = drawn.current.offset;
     if (!arc || from === offset) return;
@@ -106,7 +107,7 @@ export function TimerRing({ remainingSeconds, totalSeconds }: TimerRingProps) {
     );
   }, [offset]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const arc = arcRef.current;
     const from = rgbOf(drawn.current.colour);
     const to = rgbOf(colour);

@@ -196,3 +196,62 @@ describe("alignTypedWords edge cases", () => {
     expect(alignTypedWords(["Cat", "cat"], "cat ").statuses).toEqual(["skipped", "correct"]);
   });
 });
+
+describe("alignTypedWords against the algorithm step by step", () => {
+  // The algorithm as written out: every typed word split off first, then each committed one
+  // taken in turn. The aligner reads the words in place and stops at the passage's end; both
+  // must agree on every text.
+  function stepByStep(words: readonly string[], typed: string): AlignmentResult {
+    const typedWords = typed.split(whitespaceRun).filter((word) => word !== "");
+    const atBoundary = typed === "" || whitespaceRun.test(typed.slice(-1));
+    const live = atBoundary ? null : (typedWords.pop() ?? null);
+    const statuses: WordStatus[] = words.map(() => "pending");
+    const aligned: Array<string | null> = words.map(() => null);
+    let cursor = 0;
+    for (const word of typedWords) {
+      if (cursor >= words.length) continue;
+      let match = -1;
+      for (let ahead = 0; ahead <= lookAheadLimit && cursor + ahead < words.length; ahead += 1) {
+        if (words[cursor + ahead] === word) {
+          match = cursor + ahead;
+          break;
+        }
+      }
+      if (match < 0) {
+        statuses[cursor] = "incorrect";
+        aligned[cursor] = word;
+        cursor += 1;
+        continue;
+      }
+      for (let skipped = cursor; skipped < match; skipped += 1) statuses[skipped] = "skipped";
+      statuses[match] = "correct";
+      aligned[match] = word;
+      cursor = match + 1;
+    }
+    return { statuses, aligned, currentWordIndex: cursor, currentLiveWord: live };
+  }
+  const whitespaceRun =
+    /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/u;
+
+  it("gives the same result for random passages and typed texts", () => {
+    let seed = 7;
+    const random = (below: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % below;
+    };
+    const vocabulary = ["the", "cat", "sat", "on", "a", "mat", "The", "cat.", "\u{1F600}x", "मत"];
+    const blanks = [" ", "  ", "\t", "\n", "\u00a0", "\r\n", "\u3000"];
+    for (let round = 0; round < 300; round += 1) {
+      const words = Array.from({ length: random(60) }, () => vocabulary[random(10)]);
+      let typed = "";
+      for (let word = 0, typedWords = random(80); word < typedWords; word += 1) {
+        // Mostly the passage's own words in order (right, skipped, or typed past its end).
+        const next = words[word + random(3)];
+        typed += next !== undefined && random(3) > 0 ? next : vocabulary[random(10)].slice(0, 3);
+        if (random(8) > 0 || word + 1 < typedWords) typed += blanks[random(blanks.length)];
+      }
+      if (random(3) === 0) typed = blanks[random(blanks.length)] + typed;
+      expect(alignTypedWords(words, typed)).toEqual(stepByStep(words, typed));
+    }
+  });
+});

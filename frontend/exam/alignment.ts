@@ -66,33 +66,31 @@ export function passageWords(tokens: readonly PassageToken[]): string[] {
   return words;
 }
 
-function splitWords(text: string): string[] {
-  const words: string[] = [];
-  let index = 0;
-  while (index < text.length) {
-    if (isWhitespaceUnit(text.charCodeAt(index))) {
-      index += 1;
-      continue;
-    }
-    const start = index;
-    while (index < text.length && !isWhitespaceUnit(text.charCodeAt(index))) index += 1;
-    words.push(text.slice(start, index));
-  }
-  return words;
-}
-
+/**
+ * Aligns the whole typed text with the passage words. The typed words are read one after the
+ * other from the text, and only until every passage word has been passed: words typed after
+ * that change nothing (with no passage words, only the live word is looked for).
+ */
 export function alignTypedWords(words: readonly string[], typed: string): AlignmentResult {
   const count = words.length;
   const statuses: WordStatus[] = new Array<WordStatus>(count).fill("pending");
   const aligned: Array<string | null> = new Array<string | null>(count).fill(null);
 
-  const typedWords = splitWords(typed);
-  const atBoundary = typed.length === 0 || isWhitespaceUnit(typed.charCodeAt(typed.length - 1));
-  const currentLiveWord = atBoundary ? null : (typedWords.pop() ?? null);
+  // The live word is the text after the last whitespace, unless the text ends at a boundary.
+  let liveStart = typed.length;
+  while (liveStart > 0 && !isWhitespaceUnit(typed.charCodeAt(liveStart - 1))) liveStart -= 1;
+  const currentLiveWord = liveStart < typed.length ? typed.slice(liveStart) : null;
 
+  // Every typed word before the live word is committed.
   let cursor = 0;
-  for (const word of typedWords) {
-    if (cursor >= count) break; // words typed past the passage's end change nothing
+  let index = 0;
+  while (cursor < count) {
+    while (index < liveStart && isWhitespaceUnit(typed.charCodeAt(index))) index += 1;
+    if (index >= liveStart) break;
+    const start = index;
+    while (index < liveStart && !isWhitespaceUnit(typed.charCodeAt(index))) index += 1;
+    const word = typed.slice(start, index);
+
     if (words[cursor] === word) {
       statuses[cursor] = "correct";
       aligned[cursor] = word;

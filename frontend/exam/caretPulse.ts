@@ -4,13 +4,19 @@
  *
  * It is drawn from a timer rather than by a running style animation: the web view paints in
  * software, and a running animation makes it lay out and repaint the page at every display
- * frame, even where the drawn change is invisible. Here the opacity moves in steps of 1/40,
- * about five colour levels of the caret's text on its background, and the page repaints the
- * caret's character only when a step is due (about twenty times a second). The opacity is
- * drawn by fading the character's colours (see `drawFade`).
+ * frame, even where the drawn change is invisible. Here the opacity moves in `pulseLevels`
+ * even steps from full to half strength and back, and the page wakes up and repaints the
+ * caret's character only when the next step is due: every repaint costs the web view and the
+ * window about the same whatever it shows, so the number of steps is what the pulse costs. The
+ * opacity is drawn by fading the character's colours (see `drawFade`).
  */
 export const pulsePeriodMs = 2000;
-export const opacityStep = 1 / 40;
+/**
+ * Steps between full and half strength. Each changes the caret's colours by about ten levels
+ * of 255 (its border, blue on white, moves 212 levels over the whole fade), which reads as a
+ * smooth fade on a character of this size; it makes twenty repaints in a period of two seconds.
+ */
+export const pulseLevels = 10;
 const lowestOpacity = 0.5;
 
 // cubic-bezier(0.4, 0, 0.6, 1): x(t) and y(t) of the curve's parameter t.
@@ -29,18 +35,51 @@ export function pulseEase(x: number): number {
   return curveY((low + high) / 2);
 }
 
-/** The caret's opacity `elapsedMs` after its pulse began, rounded to the drawn step. */
-export function pulseOpacity(elapsedMs: number): number {
-  const half = pulsePeriodMs / 2;
+const halfPeriodMs = pulsePeriodMs / 2;
+
+/** How far down the drawn step is `elapsedMs` after the pulse began: 0 full, `pulseLevels` half. */
+export function pulseLevel(elapsedMs: number): number {
   const phase = elapsedMs % pulsePeriodMs;
   // Down to half opacity in the first half of the period, back up in the second.
-  const eased = phase < half ? pulseEase(phase / half) : 1 - pulseEase((phase - half) / half);
-  const opacity = 1 - (1 - lowestOpacity) * eased;
-  return Math.round(opacity / opacityStep) * opacityStep;
+  const eased =
+    phase < halfPeriodMs
+      ? pulseEase(phase / halfPeriodMs)
+      : 1 - pulseEase((phase - halfPeriodMs) / halfPeriodMs);
+  return Math.round(eased * pulseLevels);
 }
 
-/** How often the pulse looks whether its drawn step has changed. */
-const checkEveryMs = 25;
+/** The caret's opacity `elapsedMs` after its pulse began, as drawn. */
+export function pulseOpacity(elapsedMs: number): number {
+  return 1 - ((1 - lowestOpacity) * pulseLevel(elapsedMs)) / pulseLevels;
+}
+
+/**
+ * The first whole millisecond after `elapsedMs` at which the drawn step differs from the one at
+ * `elapsedMs`. The step moves one way within each half period, so the change is found by halving
+ * within the half where it happens.
+ */
+export function nextPulseChange(elapsedMs: number): number {
+  const now = Math.floor(elapsedMs);
+  const level = pulseLevel(now);
+  let from = now;
+  for (let half = 0; half < 3; half += 1) {
+    const end = (Math.floor(from / halfPeriodMs) + 1) * halfPeriodMs;
+    // The last millisecond of this half: the step there is the furthest it gets in this half.
+    if (pulseLevel(end - 1) !== level) {
+      let low = from;
+      let high = end - 1;
+      while (high - low > 1) {
+        const middle = Math.floor((low + high) / 2);
+        if (pulseLevel(middle) === level) low = middle;
+        else high = middle;
+      }
+      return high;
+    }
+    if (pulseLevel(end) !== level) return end;
+    from = end;
+  }
+  return now + pulsePeriodMs;
+}
 
 // The caret character's own colours at full strength, read from its mark and caret classes.
 interface CaretLook {
@@ -100,10 +139,25 @@ export function startCaretPulse(caret: () => HTMLElement | null): {
   let look: CaretLook | null = null;
   let start = 0;
   let drawn = 1;
-  const draw = (opacity: number) => {
-    if (!element || !look || opacity === drawn) return;
-    drawn = opacity;
-    drawFade(element, look, opacity);
+  let timer: number | undefined;
+  // Sleeps until the next step is due; a caret that stands still wakes the page twenty times in
+  // a period, no more.
+  const schedule = () => {
+    window.clearTimeout(timer);
+    timer = undefined;
+    if (!element) return;
+    const elapsed = performance.now() - start;
+    timer = window.setTimeout(step, Math.max(0, nextPulseChange(elapsed) - elapsed));
+  };
+  const step = () => {
+    timer = undefined;
+    if (!element || !look) return;
+    const opacity = pulseOpacity(performance.now() - start);
+    if (opacity !== drawn) {
+      drawn = opacity;
+      drawFade(element, look, opacity);
+    }
+    schedule();
   };
   // Called after every redraw of the passage, so a moved caret starts afresh at once.
   const update = () => {
@@ -121,16 +175,16 @@ export function startCaretPulse(caret: () => HTMLElement | null): {
     look = now ? lookOf(now) : null;
     start = performance.now();
     drawn = 1;
+    schedule();
   };
-  const timer = window.setInterval(() => {
-    update();
-    draw(pulseOpacity(performance.now() - start));
-  }, checkEveryMs);
+  update();
   return {
     update,
     stop: () => {
-      window.clearInterval(timer);
+      window.clearTimeout(timer);
+      timer = undefined;
       if (element) clearFade(element);
+      element = null;
     },
   };
 }

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { sameLines, wrapWords } from "./passageLines";
+import { sameLines, wrapWidened, wrapWords } from "./passageLines";
 
 describe("wrapping a paragraph's words", () => {
   const metrics = { wordWidths: [30, 20, 40, 10, 100, 25], blank: 5, available: 60 };
@@ -31,5 +31,34 @@ describe("wrapping a paragraph's words", () => {
     expect(sameLines([2, 1], [2, 1])).toBe(true);
     expect(sameLines([2, 1], [1, 2])).toBe(false);
     expect(sameLines([2], [2, 1])).toBe(false);
+  });
+});
+
+describe("wrapping again around a widened word", () => {
+  it("gives the lines of a full wrapping, for every word widened by the caret's border", () => {
+    let seed = 3;
+    const random = (below: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % below;
+    };
+    for (let round = 0; round < 200; round += 1) {
+      const count = 1 + random(40);
+      const first = random(5);
+      const wordWidths = Array.from({ length: first + count }, () => 5 + random(60));
+      // Some lines fit to within the border's 2 px, where a widened word moves down.
+      const metrics = { wordWidths, blank: 5, available: 60 + random(120) };
+      const counts = wrapWords(metrics, first, count);
+      for (let widened = first; widened < first + count; widened += 1) {
+        expect(wrapWidened(metrics, first, counts, widened, 2)).toEqual(
+          wrapWords(metrics, first, count, widened, 2),
+        );
+      }
+    }
+  });
+
+  it("keeps the same lines object when nothing moves", () => {
+    const metrics = { wordWidths: [10, 10, 10], blank: 5, available: 100 };
+    const counts = wrapWords(metrics, 0, 3);
+    expect(wrapWidened(metrics, 0, counts, 1, 2)).toBe(counts);
   });
 });

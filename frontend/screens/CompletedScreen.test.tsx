@@ -4,11 +4,11 @@ import { fakeBridge } from "@/host/__mocks__/bridge";
 import { defaultSettings, demoCandidate, devlysFontStack } from "@/store";
 import { probedState, renderRoute } from "@/testing/renderRoute";
 import type { AnswerSheetData } from "@/sheet/layout";
-import { renderAnswerSheetPdf } from "@/sheet/pdf";
+import { prepareAnswerSheet, renderAnswerSheetPdf } from "@/sheet/pdf";
 import { CompletedScreen } from "./CompletedScreen";
 
 vi.mock("@/host/bridge");
-vi.mock("@/sheet/pdf", () => ({ renderAnswerSheetPdf: vi.fn() }));
+vi.mock("@/sheet/pdf", () => ({ renderAnswerSheetPdf: vi.fn(), prepareAnswerSheet: vi.fn() }));
 
 const saveLabel = "Save Answer Sheet (PDF)";
 
@@ -118,6 +118,30 @@ describe("content", () => {
     expect(probedState()).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "history back" }));
     expect(screen.getByText("Test Submitted")).toBeTruthy();
+  });
+});
+
+describe("getting the first save ready", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.mocked(prepareAnswerSheet).mockReset();
+  });
+
+  it("loads the PDF writer and the fonts once the screen is drawn, before any click", () => {
+    open(state());
+    // Not while the screen is being drawn: after its first frame.
+    expect(prepareAnswerSheet).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(100));
+    expect(prepareAnswerSheet).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(10000));
+    expect(prepareAnswerSheet).toHaveBeenCalledTimes(1);
+  });
+
+  it("loads nothing for a screen that cannot save", () => {
+    open({ demo: { content: "x", minutes: 5, paperName: "P" }, typedText: "x" });
+    act(() => vi.advanceTimersByTime(100));
+    expect(prepareAnswerSheet).not.toHaveBeenCalled();
   });
 });
 

@@ -6,6 +6,7 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/Card";
 import { devlysFontStack, errorMessage, isHindi, useSettings, type Settings } from "@/store";
 import type { ExamSession } from "@/exam/session";
 import type { AnswerSheetData } from "@/sheet/layout";
+import { prepareAnswerSheet } from "@/sheet/pdf";
 import { saveAnswerSheet } from "@/sheet/save";
 
 type SaveStatus = "idle" | "success" | "error";
@@ -63,6 +64,21 @@ export function CompletedScreen() {
     // Without a session there is nothing to show; the home screen takes this entry's place.
     if (!session) navigate("/", { replace: true });
   }, [session, navigate]);
+
+  // Once the screen is drawn, the PDF writer and the sheet's fonts load, so that the first save
+  // is as quick as the later ones.
+  const canSave = candidate !== null;
+  useEffect(() => {
+    if (!canSave) return;
+    let timer: number | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => void prepareAnswerSheet(), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, [canSave]);
 
   const save = async () => {
     if (!session || !candidate) return;

@@ -135,12 +135,33 @@ function storedPicture(stream: Uint8Array, index: number, alias: string): Writer
   };
 }
 
-/** The PDF writer, loaded on first use so that it stays out of the start-up script. */
-async function loadPdfWriter() {
-  const { jsPDF } = await import("jspdf");
-  const api = jsPDF.API as unknown as Record<string, unknown>;
-  api[`process${pictureFormat}`] ??= storedPicture;
-  return jsPDF;
+let pdfWriter: Promise<typeof jsPDF> | null = null;
+
+/**
+ * The PDF writer, loaded once, on first use or ahead of it (`prepareAnswerSheet`), so that it
+ * stays out of the start-up script. A load that failed is tried again next time.
+ */
+function loadPdfWriter(): Promise<typeof jsPDF> {
+  pdfWriter ??= import("jspdf").then(
+    ({ jsPDF: writer }) => {
+      const api = writer.API as unknown as Record<string, unknown>;
+      api[`process${pictureFormat}`] ??= storedPicture;
+      return writer;
+    },
+    (failure: unknown) => {
+      pdfWriter = null;
+      throw failure;
+    },
+  );
+  return pdfWriter;
+}
+
+/**
+ * Gets what the first sheet would otherwise wait for ready ahead of it: the PDF writer and the
+ * sheet's fonts. Never fails; a writer that cannot load fails the save itself.
+ */
+export async function prepareAnswerSheet(fonts: FontFaceSet | undefined = document.fonts) {
+  await Promise.allSettled([loadPdfWriter(), waitForSheetFonts(fonts)]);
 }
 
 export const pageNumberColour = [148, 163, 184] as const;
@@ -168,8 +189,26 @@ export async function assemblePdf(
   return doc;
 }
 
+/**
+ * Gives the pages' pixel memory back at once. A page is 14 MB of pixels; a canvas left to the
+ * garbage collector holds them until it runs, which may be many sheets later, and the engine's
+ * allocator keeps what was freed late rather than returning it.
+ */
+export function releasePages(pages: readonly SheetSurface[]) {
+  for (const page of pages) {
+    page.width = 0;
+    page.height = 0;
+  }
+}
+
 /** The finished answer-sheet document of one record. */
 export async function renderAnswerSheetPdf(data: AnswerSheetData): Promise<jsPDF> {
   await waitForSheetFonts();
-  return assemblePdf(buildAnswerSheet(data));
+  const pages = buildAnswerSheet(data);
+  try {
+    return await assemblePdf(pages);
+  } finally {
+    // The document holds its own compressed copy of every page.
+    releasePages(pages);
+  }
 }

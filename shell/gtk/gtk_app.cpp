@@ -12,6 +12,7 @@
 #include "shell/bridge_script.h"
 #include "shell/command_router.h"
 #include "shell/gtk/command_messages.h"
+#include "shell/gtk/engine_memory.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/scheme_handler.h"
@@ -55,13 +56,18 @@ std::string quoted(const std::string& text) {
 void runOnMain(std::function<void()> task) { postToMain(std::move(task)); }
 
 // The web engine keeps its own stored data (local storage, caches) in the application's
-// folders, named by its identifier as every other per-user folder of the application.
+// folders, named by its identifier as every other per-user folder of the application. Its web
+// processes give back what a candidate's exam left in its caches (engine_memory.h).
 WebKitWebContext* webContextFor(const std::string& identifier) {
   const auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
   const auto cache = std::filesystem::path(g_get_user_cache_dir()) / identifier;
   auto* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                   "base-cache-directory", cache.c_str(), nullptr);
-  auto* context = webkit_web_context_new_with_website_data_manager(manager);
+  auto* pressure = memoryPressureSettings(kWebProcessPressure);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   return context;
 }
@@ -214,6 +220,8 @@ int buildAndRun(AppBuilder builder, AppSettings settings) {
                  diagnostic.c_str());
     return 101;
   };
+  // Still the only thread, and no engine process has started.
+  returnLargeBlocksInEngineProcesses();
   // The desktop matches a window to its desktop entry by the window's class (WM_CLASS) or, on
   // Wayland, its application id: both are the identifier, after which the entry is named.
   g_set_prgname(settings.identifier.c_str());

@@ -32,6 +32,44 @@ test("the web engine stores its data and caches under the application identifier
   assert.ok(existsSync(join(cacheHome, APP_IDENTIFIER, "WebKitCache")), "the web cache");
 });
 
+// The web process of an application: the child of its process named after WebKit's web process.
+async function webProcessOf(pid) {
+  for (const entry of await readdir("/proc")) {
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (parent === pid && name.startsWith("WebKitWebProces")) return Number(entry);
+  }
+  return null;
+}
+
+test("the web engine's processes give large freed blocks back to the system at once", async () => {
+  // The allocator's threshold for mapping large blocks on their own stays fixed (a threshold
+  // that moves up keeps freed page buffers of answer sheets in the heap); one set by the user
+  // stays theirs.
+  // (The C library reads the setting at start and leaves it in the process's environment with
+  // its parts cut apart, so the parts are looked for one by one.)
+  for (const [given, present, absent] of [
+    [undefined, ["GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072"], []],
+    [
+      "glibc.malloc.arena_max=2",
+      ["glibc.malloc.arena_max=2", "glibc.malloc.mmap_threshold=131072"],
+      [],
+    ],
+    ["glibc.malloc.mmap_threshold=65536", ["glibc.malloc.mmap_threshold=65536"], ["131072"]],
+  ]) {
+    const app = await launchApp({ env: { GLIBC_TUNABLES: given } });
+    try {
+      const web = await waitUntil(() => webProcessOf(app.pid), { what: "the web process" });
+      const environment = await readFile(`/proc/${web}/environ`, "utf8");
+      for (const part of present) assert.ok(environment.includes(part), `${part} in ${given}`);
+      for (const part of absent) assert.ok(!environment.includes(part), `no ${part} in ${given}`);
+    } finally {
+      await app.close();
+    }
+  }
+});
+
 test("the window icon has the display's icon size, scaled with the display", async () => {
   for (const [scale, size] of [
     ["1", 48],
