@@ -41,18 +41,11 @@ const passageWords = option("--words", 0);
 const settleSeconds = option("--settle-seconds", 20);
 const full = process.argv.includes("--full");
 const examSeconds = 300;
-const keyIntervalMs = full
-  ? Math.floor((examSeconds * 1000 - 5000) / keyCount)
-  : 80;
+const keyIntervalMs = full ? Math.floor((examSeconds * 1000 - 5000) / keyCount) : 80;
 const extraEnvironment = Object.fromEntries(
   process.argv
-    .flatMap((value, index) =>
-      process.argv[index - 1] === "--env" ? [value] : [],
-    )
-    .map((pair) => [
-      pair.slice(0, pair.indexOf("=")),
-      pair.slice(pair.indexOf("=") + 1),
-    ]),
+    .flatMap((value, index) => (process.argv[index - 1] === "--env" ? [value] : []))
+    .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
 );
 
 async function clickText(app, selector, text, timeoutMs = 30000) {
@@ -74,18 +67,14 @@ const clickHomeTile = (app) =>
   );
 
 async function pathIs(app, path) {
-  await waitUntil(
-    async () => (await app.execute("return location.pathname")) === path,
-    {
-      timeoutMs: 60000,
-      what: `the screen at ${path}`,
-    },
-  );
+  await waitUntil(async () => (await app.execute("return location.pathname")) === path, {
+    timeoutMs: 60000,
+    what: `the screen at ${path}`,
+  });
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1).padStart(7);
-const signed = (kib) =>
-  `${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(1)}`.padStart(7);
+const signed = (kib) => `${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(1)}`.padStart(7);
 
 async function main() {
   const folder = await mkdtemp(join(tmpdir(), "vornik-exam-day-"));
@@ -100,14 +89,10 @@ async function main() {
     const names = Object.keys(processes);
     let start = null;
     const report = async (label) => {
-      const memory = Object.fromEntries(
-        names.map((name) => [name, memoryKiB(processes[name])]),
-      );
+      const memory = Object.fromEntries(names.map((name) => [name, memoryKiB(processes[name])]));
       const total = names.reduce((sum, name) => sum + memory[name].private, 0);
       start ??= total;
-      const elements = await app.execute(
-        'return document.getElementsByTagName("*").length',
-      );
+      const elements = await app.execute('return document.getElementsByTagName("*").length');
       console.log(
         `${label.padEnd(22)}${names.map((name) => `${mib(memory[name].private)}${mib(memory[name].shared)}`).join("  ")}` +
           `  ${mib(total)} ${signed(total - start)}  ${String(elements).padStart(8)}`,
@@ -115,13 +100,8 @@ async function main() {
     };
 
     const passage = passageWords > 0 ? makePassage(passageWords) : null;
-    const passageText =
-      passage ?? "The Constitution of India is the supreme law of the land. ";
-    const keys = [
-      ...passageText
-        .replace(/\s+/g, " ")
-        .repeat(1 + keyCount / passageText.length),
-    ]
+    const passageText = passage ?? "The Constitution of India is the supreme law of the land. ";
+    const keys = [...passageText.replace(/\s+/g, " ").repeat(1 + keyCount / passageText.length)]
       .slice(0, keyCount)
       .map((key) => (key === " " ? "\uE00D" : key));
     console.log(
@@ -144,10 +124,7 @@ async function main() {
         const file = join(folder, "Benchmark paper.txt");
         await writeFile(file, Buffer.from(passage, "latin1"));
         await (await app.waitFor("input[type=file]")).type(file);
-        await app.waitForText(
-          "[role=alert] span",
-          "English demo paper loaded: Benchmark paper",
-        );
+        await app.waitForText("[role=alert] span", "English demo paper loaded: Benchmark paper");
       }
       await clickText(app, "button", "Start test");
       await clickText(app, "[role=alertdialog] button", "Start test");
@@ -161,36 +138,23 @@ async function main() {
         intervalMs: keyIntervalMs,
         batch: full ? 20 : 100,
         timeoutMs: 600000,
-        goOn: () =>
-          !full || performance.now() - startedAt < (examSeconds - 20) * 1000,
+        goOn: () => !full || performance.now() - startedAt < (examSeconds - 20) * 1000,
       });
       await report(`exam ${exam}, typed ${typed}`);
       if (!full) {
         await clickText(app, "button", "Finish Exam");
         await clickText(app, "[role=alertdialog] button", "Yes, Finish Now");
       }
-      await clickText(
-        app,
-        "[role=dialog] button",
-        "OK",
-        (examSeconds + 30) * 1000,
-      );
+      await clickText(app, "[role=dialog] button", "OK", (examSeconds + 30) * 1000);
       await pathIs(app, "/completed");
 
-      const saveButton = await app.waitForText(
-        "button",
-        "Save Answer Sheet (PDF)",
-      );
+      const saveButton = await app.waitForText("button", "Save Answer Sheet (PDF)");
       const clicked = performance.now();
       await saveButton.click();
       const dialog = await dialogWindow("Save File");
       dialogTimes.push(performance.now() - clicked);
       await typePath(dialog, join(folder, `sheet-${exam}.pdf`));
-      await app.waitForText(
-        "[data-testid=save-success] span",
-        "Answer sheet saved.",
-        60000,
-      );
+      await app.waitForText("[data-testid=save-success] span", "Answer sheet saved.", 60000);
       await report(`exam ${exam}, sheet saved`);
 
       await clickText(app, "button", "Back to Demo");

@@ -10,10 +10,7 @@ export async function typeKeys(
   for (; first < keys.length && goOn(); first += batch) {
     const actions = [];
     for (const key of keys.slice(first, first + batch)) {
-      actions.push(
-        { type: "keyDown", value: key },
-        { type: "keyUp", value: key },
-      );
+      actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
       actions.push({ type: "pause", duration: intervalMs });
     }
     await app.call(

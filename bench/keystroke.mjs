@@ -25,18 +25,9 @@
 // baseline: the machine may be busy, so only figures from one run compare.
 // The executable must be built with -DVORNIK_AUTOMATION=ON.
 import { launchApp } from "../tests/e2e/lib/app.mjs";
-import {
-  ensureDisplay,
-  stopDisplay,
-  xdotool,
-} from "../tests/e2e/lib/display.mjs";
+import { ensureDisplay, stopDisplay, xdotool } from "../tests/e2e/lib/display.mjs";
 import { removeProfiles } from "../tests/e2e/lib/environment.mjs";
-import {
-  sleep,
-  startProcess,
-  stopAll,
-  waitUntil,
-} from "../tests/e2e/lib/processes.mjs";
+import { sleep, startProcess, stopAll, waitUntil } from "../tests/e2e/lib/processes.mjs";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -51,9 +42,7 @@ const argument = (name) => {
   return index >= 0 ? process.argv[index + 1] : undefined;
 };
 const option = (name, fallback) => Number(argument(name)) || fallback;
-const passageSizes = (argument("--words") ?? "1000,5000,20000")
-  .split(",")
-  .map(Number);
+const passageSizes = (argument("--words") ?? "1000,5000,20000").split(",").map(Number);
 const typedShare = 0.3;
 const keystrokes = option("--keys", 200);
 const idleSeconds = option("--idle-seconds", 4);
@@ -169,13 +158,8 @@ const probeScript = argument("--script");
 // own switches, say.
 const extraEnvironment = Object.fromEntries(
   process.argv
-    .flatMap((value, index) =>
-      process.argv[index - 1] === "--env" ? [value] : [],
-    )
-    .map((pair) => [
-      pair.slice(0, pair.indexOf("=")),
-      pair.slice(pair.indexOf("=") + 1),
-    ]),
+    .flatMap((value, index) => (process.argv[index - 1] === "--env" ? [value] : []))
+    .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
 );
 
 // "--damage": what the window repaints, from the X server's damage reports (bench/damage.c,
@@ -252,8 +236,7 @@ async function measure(app, keys, pids) {
   await sleep(200);
   const used = cpuSince(before, pids);
   const damage = damageWatcher ? damageSince(mark) : null;
-  const [latencies, scriptTimes, passageLatencies] =
-    await app.execute(removeProbe);
+  const [latencies, scriptTimes, passageLatencies] = await app.execute(removeProbe);
   return {
     latencies,
     scriptTimes,
@@ -272,8 +255,7 @@ async function openExam(app, passage, typed, passageWords) {
     candidate: {
       roll_number: "001",
       name_english: "Demo Candidate",
-      name_hindi:
-        "\u0921\u0947\u092e\u094b \u0905\u092d\u094d\u092f\u0930\u094d\u0925\u0940",
+      name_hindi: "\u0921\u0947\u092e\u094b \u0905\u092d\u094d\u092f\u0930\u094d\u0925\u0940",
       language: "English",
       test_name: "Demo Test",
       batch_name: "Demo Batch",
@@ -306,9 +288,7 @@ async function openExam(app, passage, typed, passageWords) {
   );
   await sleep(1500); // let the smooth scroll to the caret finish
   // The view draws only the lines near the visible ones (older builds drew every word).
-  const words = await app.execute(
-    'return document.querySelectorAll("[data-word]").length',
-  );
+  const words = await app.execute('return document.querySelectorAll("[data-word]").length');
   if ((passage === "") !== (words === 0) || words > passageWords) {
     throw new Error(`the passage shows ${words} words`);
   }
@@ -343,9 +323,7 @@ async function closeBareBox(app) {
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) =>
-    sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ??
-    NaN;
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ?? NaN;
   return {
     median: at(0.5),
     p95: at(0.95),
@@ -357,8 +335,7 @@ function summary(values) {
 
 const ms = (value) => `${value.toFixed(1)} ms`.padStart(8);
 const times = (value) => `${value.toFixed(2)}x`.padStart(6);
-const mean = (values) =>
-  values.reduce((sum, value) => sum + value, 0) / values.length;
+const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
 const goHome = async (app) => {
   await app.execute(
     `history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate'));`,
@@ -408,9 +385,7 @@ async function measureSize(app, pids, passageWords) {
     exam: () => goHome(app),
   };
   for (let round = 0; round < rounds; round += 1) {
-    const order = screens.map(
-      (_, index) => screens[(index + round) % screens.length],
-    );
+    const order = screens.map((_, index) => screens[(index + round) % screens.length]);
     for (const name of order) {
       await open[name]();
       if (probeCss) {

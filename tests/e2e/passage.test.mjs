@@ -8,13 +8,7 @@
 // changed after they were measured) must fall back to natural flow.
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
-import {
-  launchApp,
-  sleep,
-  waitUntil,
-  wireCallScript,
-  xdotool,
-} from "./lib/harness.mjs";
+import { launchApp, sleep, waitUntil, wireCallScript, xdotool } from "./lib/harness.mjs";
 
 const english = [
   "The Constitution of India is the supreme law of the land. It lays down the framework that " +
@@ -48,12 +42,9 @@ before(async () => {
 });
 
 const homeShown = () =>
-  waitUntil(
-    () => app.execute('return !!document.querySelector("main button")'),
-    {
-      what: "the home screen",
-    },
-  );
+  waitUntil(() => app.execute('return !!document.querySelector("main button")'), {
+    what: "the home screen",
+  });
 
 // Stores the two text sizes and loads the page again, which reads them.
 async function useTextSizes(englishSize, hindiSize) {
@@ -93,12 +84,9 @@ async function openExam(content, language) {
     content,
     language,
   );
-  await waitUntil(
-    () => app.execute('return !!document.querySelector("[data-word]")'),
-    {
-      what: "the passage",
-    },
-  );
+  await waitUntil(() => app.execute('return !!document.querySelector("[data-word]")'), {
+    what: "the passage",
+  });
 }
 
 async function leaveExam() {
@@ -200,11 +188,8 @@ const flowLinesScript = `${linesByTopSource}
 // Words per paragraph, as the view splits the passage: at line feeds, a paragraph being the
 // text between two (blanks alone make a paragraph without words).
 function paragraphWordCounts(content) {
-  const blank =
-    /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/u;
-  const counts = content
-    .split("\n")
-    .map((line) => line.split(blank).filter(Boolean).length);
+  const blank = /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/u;
+  const counts = content.split("\n").map((line) => line.split(blank).filter(Boolean).length);
   // Text after the last line feed shows only when it holds a word.
   if (counts.length > 1 && counts.at(-1) === 0) counts.pop();
   return counts;
@@ -212,11 +197,7 @@ function paragraphWordCounts(content) {
 
 async function compareWithFlow(content, what) {
   const drawn = await app.executeAsync(drawnLinesScript);
-  const flow = await app.execute(
-    flowLinesScript,
-    drawn.markup,
-    paragraphWordCounts(content),
-  );
+  const flow = await app.execute(flowLinesScript, drawn.markup, paragraphWordCounts(content));
   assert.deepEqual(
     drawn.lines.map(([first, count]) => [first, count]),
     flow,
@@ -228,12 +209,9 @@ async function compareWithFlow(content, what) {
 async function resizeWindow(width) {
   const window = await app.mainWindow();
   await xdotool("windowsize", String(window), String(width), "800");
-  await waitUntil(
-    async () => (await app.execute("return innerWidth")) === width,
-    {
-      what: `a window ${width} px wide`,
-    },
-  );
+  await waitUntil(async () => (await app.execute("return innerWidth")) === width, {
+    what: `a window ${width} px wide`,
+  });
 }
 
 test("the drawn lines are those of natural flow at every width and text size", async () => {
@@ -267,10 +245,7 @@ test("only the lines near the visible ones are in the document, and they follow 
   await resizeWindow(1280);
   const paragraph = english.split("\r\n")[0];
   const long = Array.from({ length: 40 }, () => paragraph).join("\n");
-  const wordCount = paragraphWordCounts(long).reduce(
-    (sum, count) => sum + count,
-    0,
-  );
+  const wordCount = paragraphWordCounts(long).reduce((sum, count) => sum + count, 0);
   await openExam(long, "English");
   const drawn = () =>
     app.execute(`
@@ -285,18 +260,14 @@ test("only the lines near the visible ones are in the document, and they follow 
   const top = await drawn();
   assert.ok(top.inView > 0, "the box shows words");
   assert.ok(top.lines <= 5 + 2 * 8 + 1, `${top.lines} lines in the document`);
-  assert.ok(
-    top.words < wordCount / 5,
-    `${top.words} of ${wordCount} words in the document`,
-  );
+  assert.ok(top.words < wordCount / 5, `${top.words} of ${wordCount} words in the document`);
   // Scrolled by hand to the end, the box shows the last lines.
   await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
     box.style.scrollBehavior = "auto"; box.scrollTop = box.scrollHeight;`);
   await waitUntil(async () => (await drawn()).inView > 0, {
     what: "words at the end of the box",
   });
-  const end =
-    await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
+  const end = await app.execute(`const box = document.querySelector("[data-testid=passage-box]");
     const words = box.querySelectorAll("[data-word]"); return words[words.length - 1].textContent;`);
   assert.equal(end, paragraph.split(" ").at(-1));
   await leaveExam();
