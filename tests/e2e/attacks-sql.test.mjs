@@ -17,7 +17,7 @@ import {
   launchApp,
   processOf,
   REPO_ROOT,
-  residentBytes,
+  peakResident,
   sleep,
   waitUntil,
 } from "./lib/harness.mjs";
@@ -138,8 +138,7 @@ const rows = [
         text: '[{"one":1}]',
       });
       // A 50 MB blob once cost the host 2.1 GB; now the value itself and little more.
-      const peak = await residentBytes(app.pid, "VmHWM");
-      t.diagnostic(`peak resident memory of the host: ${Math.round(peak / 2 ** 20)} MiB`);
+      const peak = await peakResident(t, app.pid);
       assert.ok(peak < 1024 ** 3, `the host's resident memory peaked at ${peak} bytes`);
     },
   },
@@ -213,8 +212,7 @@ const rows = [
         ok: true,
         text: '[{"n":60000000}]',
       });
-      const peak = await residentBytes(app.pid, "VmHWM");
-      t.diagnostic(`peak resident memory of the host: ${Math.round(peak / 2 ** 20)} MiB`);
+      const peak = await peakResident(t, app.pid);
       assert.ok(peak < 1024 ** 3, `the host's resident memory peaked at ${peak} bytes`);
     },
   },

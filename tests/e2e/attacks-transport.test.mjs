@@ -5,7 +5,7 @@
 // at all (attacks-web.test.mjs).
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { launchApp, residentBytes, waitUntil, wireCallScript } from "./lib/harness.mjs";
+import { launchApp, peakResident, waitUntil, wireCallScript } from "./lib/harness.mjs";
 
 const db = "sqlite:typingtest.db";
 const MiB = 1024 * 1024;
@@ -238,8 +238,7 @@ test("bodies in flight together are bounded", async (t) => {
     assert.notDeepEqual(answer, refused);
   }
   await assertAlive("bodies in flight");
-  const peak = await residentBytes(app.pid, "VmHWM");
-  t.diagnostic(`peak resident memory of the host: ${Math.round(peak / MiB)} MiB`);
+  await peakResident(t, app.pid);
 });
 
 test("a refused command name reaches the error output with its control characters escaped", async () => {

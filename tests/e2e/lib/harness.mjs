@@ -44,6 +44,7 @@ export {
   commandLineOf,
   hasEnded,
   nulSeparated,
+  peakResident,
   processOf,
   residentBytes,
   sleep,

@@ -167,3 +167,11 @@ export async function residentBytes(pid, field = "VmRSS") {
   if (!kib) throw new Error(`no ${field} for process ${pid}`);
   return Number(kib[1]) * 1024;
 }
+
+// The peak resident memory of the application's process so far, in bytes, also shown among the
+// test's diagnostics.
+export async function peakResident(t, pid) {
+  const peak = await residentBytes(pid, "VmHWM");
+  t.diagnostic(`peak resident memory of the host: ${Math.round(peak / 2 ** 20)} MiB`);
+  return peak;
+}
