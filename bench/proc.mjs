@@ -1,37 +1,15 @@
 // What the benchmarks read of the application's processes from /proc: the web and network
 // processes under the UI process, CPU time, and memory.
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
+import { processStat } from "../tests/e2e/lib/processes.mjs";
 
-function statOf(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  return {
-    name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")),
-    fields: stat.slice(stat.lastIndexOf(")") + 2).split(" "),
-  };
-}
-
-// The child of `uiPid` whose name starts with `prefix` (names are cut to 15 characters).
-function childOf(uiPid, prefix) {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const { name, fields } = statOf(entry);
-      if (Number(fields[1]) === uiPid && name.startsWith(prefix)) return Number(entry);
-    } catch {
-      // The process ended while we looked.
-    }
-  }
-  throw new Error(`no ${prefix} process under ${uiPid}`);
-}
-
-export const webProcessOf = (uiPid) => childOf(uiPid, "WebKitWebProces");
-export const networkProcessOf = (uiPid) => childOf(uiPid, "WebKitNetworkPr");
+export { networkProcessOf, webProcessOf } from "../tests/e2e/lib/processes.mjs";
 
 // CPU time (user + system) of a process in ms; 0 once it is gone.
 const clockTicksPerSecond = 100;
 export function cpuMs(pid) {
   try {
-    const { fields } = statOf(pid);
+    const { fields } = processStat(pid);
     return ((Number(fields[11]) + Number(fields[12])) * 1000) / clockTicksPerSecond;
   } catch {
     return 0;

@@ -11,6 +11,7 @@ import {
   launchApp,
   makeProfile,
   waitUntil,
+  webProcessOf,
   windowClass,
   windowIconSizes,
 } from "./lib/harness.mjs";
@@ -31,17 +32,6 @@ test("the web engine stores its data and caches under the application identifier
   assert.deepEqual(caches, [APP_IDENTIFIER]);
   assert.ok(existsSync(join(cacheHome, APP_IDENTIFIER, "WebKitCache")), "the web cache");
 });
-
-// The web process of an application: the child of its process named after WebKit's web process.
-async function webProcessOf(pid) {
-  for (const entry of await readdir("/proc")) {
-    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
-    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-    if (parent === pid && name.startsWith("WebKitWebProces")) return Number(entry);
-  }
-  return null;
-}
 
 test("the web engine's processes give large freed blocks back to the system at once", async () => {
   // The allocator's threshold for mapping large blocks on their own stays fixed (a threshold

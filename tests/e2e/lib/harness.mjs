@@ -49,6 +49,7 @@ export {
   residentBytes,
   sleep,
   waitUntil,
+  webProcessOf,
 } from "./processes.mjs";
 export { choosePath, dialogWindow, keepNameIn, keys, SAVE_ARGS, typePath } from "./save_dialog.mjs";
 export { finishTypedTest, waitForText } from "./screens.mjs";

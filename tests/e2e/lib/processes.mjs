@@ -1,7 +1,7 @@
 // Child processes of the end-to-end harness: every one is tracked by its id and ended when the
 // test file finishes, fails, or is interrupted, so no Xvfb, driver or application outlives a run.
 import { execFile, spawn } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { readdir, readFile, readlink } from "node:fs/promises";
 
 const tracked = new Set();
@@ -175,3 +175,30 @@ export async function peakResident(t, pid) {
   t.diagnostic(`peak resident memory of the host: ${Math.round(peak / 2 ** 20)} MiB`);
   return peak;
 }
+
+// A process's name (cut to 15 characters) and the fields of /proc/<pid>/stat after it.
+export function processStat(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return {
+    name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")),
+    fields: stat.slice(stat.lastIndexOf(")") + 2).split(" "),
+  };
+}
+
+// The child of `parentPid` whose name starts with `prefix`.
+function childOf(parentPid, prefix) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const { name, fields } = processStat(entry);
+      if (Number(fields[1]) === parentPid && name.startsWith(prefix)) return Number(entry);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  throw new Error(`no ${prefix} process under ${parentPid}`);
+}
+
+// The web engine's web and network processes of an application.
+export const webProcessOf = (appPid) => childOf(appPid, "WebKitWebProces");
+export const networkProcessOf = (appPid) => childOf(appPid, "WebKitNetworkPr");
