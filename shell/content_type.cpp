@@ -5,16 +5,11 @@
 #include <cctype>
 #include <utility>
 
+#include "shell/text.h"
+
 namespace vornik::shell {
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view extensionOf(std::string_view path) {
   const auto dot = path.rfind('.');

@@ -17,6 +17,15 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  // Not std::tolower: its answer depends on the locale, and a byte above 127 is no letter here.
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::string utf8Lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

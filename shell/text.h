@@ -9,6 +9,9 @@ namespace vornik::shell {
 // Reads bytes as UTF-8, putting U+FFFD in place of every maximal invalid subsequence.
 std::string utf8Lossy(std::string_view bytes);
 
+// The text with ASCII letters in lower case; every other byte kept.
+std::string lowerAscii(std::string_view text);
+
 // Decodes "%" followed by two hexadecimal digits; anything else is kept as it stands.
 std::string percentDecode(std::string_view text);
 

@@ -5,6 +5,10 @@
 namespace vornik::shell {
 namespace {
 
+TEST(Text, LowerAsciiLowersOnlyAsciiLetters) {
+  EXPECT_EQ(lowerAscii("X-Vornik-Key: ABC 09 \xC3\x89"), "x-vornik-key: abc 09 \xC3\x89");
+}
+
 TEST(Text, PrintableForLogEscapesEverythingATerminalCouldObey) {
   const std::pair<std::string, std::string> cases[] = {
       {"plugin:sql|select", "plugin:sql|select"},

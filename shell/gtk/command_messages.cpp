@@ -1,6 +1,5 @@
 #include "shell/gtk/command_messages.h"
 
-#include <cctype>
 #include <optional>
 
 #include "shell/command.h"
@@ -9,6 +8,7 @@
 #include "shell/gtk/scheme_handler.h"
 #include "shell/request_body.h"
 #include "shell/request_origin.h"
+#include "shell/text.h"
 
 namespace vornik::shell::gtk {
 
@@ -44,11 +44,6 @@ Failure unreadable(std::string_view why) {
   return fail("could not read the command request: " + std::string(why));
 }
 
-std::string lowerCase(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The page's option headers, names in lower case. Only texts: the relay makes every value one.
 Result<Headers> headersOf(JSCValue* message) {
   Headers headers;
@@ -57,7 +52,7 @@ Result<Headers> headersOf(JSCValue* message) {
   gchar** names = jsc_value_object_enumerate_properties(object.get());
   for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
     auto value = textProperty(object.get(), *name);
-    if (value) headers[lowerCase(*name)] = std::move(*value);
+    if (value) headers[lowerAscii(*name)] = std::move(*value);
   }
   g_strfreev(names);
   return headers;
