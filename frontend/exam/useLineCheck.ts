@@ -1,13 +1,14 @@
 import { useLayoutEffect, type RefObject } from "react";
 import { wrapTolerance, type WrapMetrics } from "./passageLines";
 
+import type { RowLayout } from "./passageRows";
+import type { FlowFallback } from "./usePassageRows";
+
 /**
  * The web view places boxes on a grid of 1/64 px: two places read from the page may each be off
  * by that much from where the text's own flow computes them.
  */
 const placeTolerance = wrapTolerance + 2 / 64;
-import type { RowLayout } from "./passageRows";
-import type { FlowFallback } from "./usePassageRows";
 
 /**
  * Compares the drawn lines with what the text would flow to, after every redraw, and puts the
