@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/bounded_json.h"
 #include "shell/command.h"
 #include "shell/result.h"
 
@@ -15,8 +16,8 @@ inline constexpr std::size_t kMaxRawBodyBytes = std::size_t{128} << 20;
 // The largest JSON body: a paper, a settings row or a dialog's options are a few kilobytes; a
 // parsed JSON value costs several times its text, so its bound is lower.
 inline constexpr std::size_t kMaxJsonBodyBytes = std::size_t{16} << 20;
-// How deep JSON arguments may nest. Real arguments nest three or four levels.
-inline constexpr std::size_t kMaxJsonDepth = 64;
+// How deep JSON arguments may nest: as deep as any JSON from outside the program.
+inline constexpr std::size_t kMaxJsonDepth = kMaxOutsideJsonDepth;
 // All command bodies held at once, from their arrival to their command's answer: two at the raw
 // bound. Concurrent requests would otherwise hold as many times the bound as the page sends.
 inline constexpr std::size_t kMaxBodyBytesInFlight = std::size_t{256} << 20;
