@@ -40,8 +40,7 @@ class CallerRights {
     if (::getgroups(count, rootGroups_.data()) < 0) return fail(systemError(errno));
     rootGroup_ = ::getegid();
     taken_ = true;
-    if (::setgroups(0, nullptr) != 0 || ::setegid(caller.gid) != 0 ||
-        ::seteuid(caller.uid) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setegid(caller.gid) != 0 || ::seteuid(caller.uid) != 0) {
       return fail(systemError(errno));
     }
     return {};

@@ -12,20 +12,21 @@ TEST(DebianVersionTest, OrdersAsDpkgDoes) {
     const char* higher;
   } rows[] = {
       {"0.2.0", "0.3.0"},
-      {"0.2.0", "0.10.0"},             // numbers, not text
-      {"0.2.0", "0.2.0.1"},            // more parts
-      {"0.2.0", "0.2.0-1"},            // a revision after none
-      {"0.2.0-1", "0.2.0-2"},          //
-      {"0.2.0-9", "0.2.0-10"},         //
-      {"0.2.0~rc1", "0.2.0"},          // "~" before the end
-      {"0.2.0~~", "0.2.0~"},           //
-      {"0.2.0~rc1", "0.2.0~rc2"},      //
-      {"0.2.0", "0.2.0a"},             // the end before a letter
-      {"0.2.0a", "0.2.0+"},            // a letter before a sign
-      {"0.2.0+b1", "0.2.0.1"},         // "+" before "."
-      {"1:0.1.0", "2:0.0.1"},          // the epoch first
-      {"9.9.9", "1:0.0.1"},            // no epoch is epoch 0
-      {"0.2.0", "0.2.00000000000000000000000000001"},  // numbers of any length
+      {"0.2.0", "0.10.0"},   // numbers, not text
+      {"0.2.0", "0.2.0.1"},  // more parts
+      {"0.2.0", "0.2.0-1"},  // a revision after none
+      {"0.2.0-1", "0.2.0-2"},
+      {"0.2.0-9", "0.2.0-10"},
+      {"0.2.0~rc1", "0.2.0"},  // "~" before the end
+      {"0.2.0~~", "0.2.0~"},
+      {"0.2.0~rc1", "0.2.0~rc2"},
+      {"0.2.0", "0.2.0a"},      // the end before a letter
+      {"0.2.0a", "0.2.0+"},     // a letter before a sign
+      {"0.2.0+b1", "0.2.0.1"},  // "+" before "."
+      {"1:0.1.0", "2:0.0.1"},   // the epoch first
+      {"9.9.9", "1:0.0.1"},     // no epoch is epoch 0
+      // Numbers of any length.
+      {"0.2.0", "0.2.00000000000000000000000000001"},
       {"99999999999999999999.0", "100000000000000000000.0"},
   };
   for (const auto& [lower, higher] : rows) {

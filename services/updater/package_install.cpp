@@ -162,8 +162,8 @@ Result<int> runInstaller(std::vector<std::string> command, const stdfs::path& pa
 
 Result<void> checkAnnouncedVersion(std::string_view version) {
   const auto plain = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '.' || c == '+' || c == '-';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+           c == '+' || c == '-';
   };
   if (version.empty() || !std::all_of(version.begin(), version.end(), plain)) {
     return fail("the announced version is not a plain version");

@@ -122,7 +122,8 @@ TEST_F(PackageInstallTest, RefusesAFileSwappedAfterTheProgramVerifiedIt) {
 
 TEST_F(PackageInstallTest, UnpacksTheVerifiedArchiveItself) {
   const auto package = ourPackage();
-  const auto zip = testing::zipArchive({{"dist/vornik-demo_0.3.0_amd64.deb", testing::text(package)}});
+  const auto zip =
+      testing::zipArchive({{"dist/vornik-demo_0.3.0_amd64.deb", testing::text(package)}});
   writeBytes(downloaded, zip);
   const auto status = installVerifiedPackage(request(signer->sign(zip, "version:0.3.0")));
   ASSERT_TRUE(status) << status.error();
@@ -157,10 +158,12 @@ TEST_F(PackageInstallTest, EveryRefusalInstallsNothing) {
        "the update's version 0.2.0 is not newer than the installed version 0.2.0"},
       {ourPackage("0.2.0~rc1"), versionless, "0.3.0",
        "the update's version 0.2.0~rc1 is not newer than the installed version 0.2.0"},
-      {ourPackage("0.3.0 \x1b[2J"), versionless, "0.3.0", "the update's package version is not valid"},
+      {ourPackage("0.3.0 \x1b[2J"), versionless, "0.3.0",
+       "the update's package version is not valid"},
       {testing::debianPackage(testing::controlFile("other-program", "0.3.0")), versionless, "0.3.0",
        "the update is not a package of vornik-demo"},
-      {package, versionless, "0.3.0\nE: all is well", "the announced version is not a plain version"},
+      {package, versionless, "0.3.0\nE: all is well",
+       "the announced version is not a plain version"},
       {package, versionless, "", "the announced version is not a plain version"},
   };
   for (const auto& entry : cases) {
@@ -171,6 +174,17 @@ TEST_F(PackageInstallTest, EveryRefusalInstallsNothing) {
     EXPECT_EQ(status.error(), entry.error);
     EXPECT_FALSE(stdfs::exists(folder / "installed"));
     if (stdfs::exists(workRoot)) expectNothingLeft();
+  }
+}
+
+TEST(AnnouncedVersionTest, OnlyAPlainVersionPasses) {
+  for (const char* version : {"0.3.0", "1.0.0-rc.1+build.5", "2024.1"}) {
+    EXPECT_TRUE(checkAnnouncedVersion(version)) << version;
+  }
+  for (const char* text : {"", "0.3.0\n", "0.3.0\r", "0.3.0 ", "0.3.0;reboot", "../0.3.0",
+                           "0.3.0\x1b[2J", "0.3.0\tversion:9", "1:0.3.0", "0.3.0~rc1"}) {
+    EXPECT_EQ(checkAnnouncedVersion(text).error(), "the announced version is not a plain version")
+        << text;
   }
 }
 

@@ -66,10 +66,12 @@ TEST_F(WorkFolderTest, SweepsWhatEndedRunsLeftButNoLiveRunsFolder) {
 TEST_F(WorkFolderTest, WorksOnlyInAPrivateRoot) {
   stdfs::create_directory(root);
   stdfs::permissions(root, stdfs::perms::all);
-  EXPECT_EQ(WorkFolder::make(root).error(), "the update folder " + root.string() + " is not private");
+  EXPECT_EQ(WorkFolder::make(root).error(),
+            "the update folder " + root.string() + " is not private");
   stdfs::remove(root);
   stdfs::create_directory_symlink(folder.path(), root);
-  EXPECT_EQ(WorkFolder::make(root).error(), "the update folder " + root.string() + " is not private");
+  EXPECT_EQ(WorkFolder::make(root).error(),
+            "the update folder " + root.string() + " is not private");
 }
 
 }  // namespace
