@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace vornik::services::updater {
 
@@ -54,10 +55,12 @@ void removeIfStale(const stdfs::path& folder) {
 }
 
 void sweep(const stdfs::path& root) {
+  std::vector<stdfs::path> found;  // all names first: the folder is not changed while read
   std::error_code error;
   for (const auto& entry : stdfs::directory_iterator(root, error)) {
-    if (entry.path().filename().string().starts_with(kFolderPrefix)) removeIfStale(entry.path());
+    if (entry.path().filename().string().starts_with(kFolderPrefix)) found.push_back(entry.path());
   }
+  for (const auto& folder : found) removeIfStale(folder);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ printf '%s\\n' "$@" > "$out/args"
 umask > "$out/umask"
 pwd -P > "$out/cwd"
 cat /proc/$$/limits > "$out/limits"
+grep -E '^Sig(Blk|Ign)' /proc/$$/status > "$out/signals"
 tr '\\0' '\\n' < /proc/$$/environ > "$out/environ"
 cp "$4" "$out/package"
 if mv ${root}/hold "$out/hold" 2>/dev/null; then read -r line < "$out/hold"; fi
@@ -245,6 +246,12 @@ async function recordedCall(id) {
     cwd: (await read("cwd")).trim(),
     fds: (await read("fds")).split("\n").filter(Boolean).sort(),
     limits: await read("limits"),
+    signals: Object.fromEntries(
+      (await read("signals")).match(/^Sig\w+:\s*\w+$/gm).map((line) => {
+        const [name, mask] = line.split(/:\s*/);
+        return [name, BigInt(`0x${mask}`)];
+      }),
+    ),
     environment: (await read("environ")).split("\n").filter(Boolean),
     package: await readFile(join(calls, id, "package")),
   };
@@ -288,6 +295,10 @@ async function expectCleanInstall(deb) {
     assert.deepEqual(limitOf(call.limits, name), { soft: "unlimited", hard: "unlimited" }, name);
   }
   assert.ok(Number(limitOf(call.limits, "Max open files").soft) >= 1024);
+  // No signal blocked, none of 1-31 ignored (the C library itself ignores two of its
+  // own in every program posix_spawn starts).
+  assert.equal(call.signals.SigBlk, 0n, "no signal is blocked");
+  assert.equal(call.signals.SigIgn & 0x7fffffffn, 0n, "no signal is ignored");
   assert.deepEqual(call.environment, FIXED_ENVIRONMENT);
   assert.deepEqual(await workFolders(), [], "no work folder is left");
 }
@@ -336,6 +347,7 @@ const HOSTILE_STATES = [
     hostile: "exec 4</etc/hostname",
     extraPipe: true,
   },
+  { name: "ignored signals", hostile: "trap '' HUP INT TERM" },
   {
     // Soft limits a caller may lower and raise again: the package (about 70 KiB) is larger than
     // the file-size limit.
@@ -492,7 +504,10 @@ async function stopMidCopy(pid, total) {
     assert.notEqual(await processState(pid), "Z", "the helper ended before it was stopped");
     if ((await copiedBytes()) === 0) continue;
     process.kill(pid, "SIGSTOP");
-    while ((await processState(pid)) !== "T");
+    let state;
+    while ((state = await processState(pid)) !== "T") {
+      assert.notEqual(state, "Z", "the helper ended before it was stopped");
+    }
     const copied = await copiedBytes();
     if (copied > 0 && copied < total) return;
     assert.notEqual(copied, total, "the copy ended before the helper could be stopped");
@@ -529,16 +544,17 @@ test("folders of ended runs are swept, a live run's folder is kept", { skip }, a
   const signature = await sign(packages.newer, "version:0.3.0");
   const first = startHelper(packages.newer, signature, "0.3.0");
   const release = await held;
-  const [firstCall] = await callIds();
-  const firstFolder = (await recordedCall(firstCall)).args[3].split("/")[4];
-
-  const second = await startHelper(packages.newer, signature, "0.3.0").ended;
-  assert.deepEqual(second, { code: 0, signal: null, stderr: "" });
-  assert.equal((await callIds()).length, 2);
-  assert.deepEqual(await workFolders(), [firstFolder], "only the live run's folder stays");
-
-  await release.write("go\n");
-  await release.close();
+  try {
+    const [firstCall] = await callIds();
+    const firstFolder = (await recordedCall(firstCall)).args[3].split("/")[4];
+    const second = await startHelper(packages.newer, signature, "0.3.0").ended;
+    assert.deepEqual(second, { code: 0, signal: null, stderr: "" });
+    assert.equal((await callIds()).length, 2);
+    assert.deepEqual(await workFolders(), [firstFolder], "only the live run's folder stays");
+  } finally {
+    await release.write("go\n");
+    await release.close();
+  }
   assert.deepEqual(await first.ended, { code: 0, signal: null, stderr: "" });
   assert.deepEqual(await workFolders(), []);
 });
