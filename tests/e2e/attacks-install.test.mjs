@@ -94,8 +94,9 @@ async function startNamespace(standInPath) {
   return child;
 }
 
-// Starts `command` in the namespace after the shell lines `hostile`, as pkexec would for nobody.
-function inNamespace(command, { hostile = "", limits = [], extraPipe = false } = {}) {
+// Starts the helper in the namespace, as pkexec would for nobody, after the shell lines
+// `hostile` and under the limits `limits` (prlimit's options).
+function startHelper(path, signature, version, { hostile = "", limits = [] } = {}) {
   const prlimit = limits.length ? ["prlimit", ...limits, "--"] : [];
   const child = spawn(
     "nsenter",
@@ -107,11 +108,14 @@ function inNamespace(command, { hostile = "", limits = [], extraPipe = false } =
       `${hostile}\nexec "$@"`,
       "sh",
       ...prlimit,
-      ...command,
+      helper,
+      path,
+      signature,
+      version,
     ],
     {
       env: { PATH: "/usr/sbin:/usr/bin:/sbin:/bin", PKEXEC_UID: NOBODY, CALLER_SECRET: "1" },
-      stdio: ["ignore", "pipe", "pipe", ...(extraPipe ? ["pipe"] : [])],
+      stdio: ["ignore", "pipe", "pipe"],
     },
   );
   let stderr = "";
@@ -122,9 +126,6 @@ function inNamespace(command, { hostile = "", limits = [], extraPipe = false } =
   );
   return { child, ended };
 }
-
-const startHelper = (path, signature, version, state) =>
-  inNamespace([helper, path, signature, version], state);
 
 // The Base64 of a minisign signature of `file` made with the test build's secret key.
 async function sign(file, trustedComment) {
@@ -342,11 +343,8 @@ const HOSTILE_STATES = [
   { name: "none (the good row)" },
   { name: "umask 000", hostile: "umask 000" },
   { name: "the caller's working folder", hostile: "cd /tmp" },
-  {
-    name: "an inherited file and pipe",
-    hostile: "exec 4</etc/hostname",
-    extraPipe: true,
-  },
+  // A file on 4 and a pipe (the shell's here-document) on 5.
+  { name: "an inherited file and pipe", hostile: "exec 4</etc/hostname 5<<EOF\nheld\nEOF" },
   { name: "ignored signals", hostile: "trap '' HUP INT TERM" },
   {
     // Soft limits a caller may lower and raise again: the package (about 70 KiB) is larger than
