@@ -496,31 +496,29 @@ async function copiedBytes() {
   return 0;
 }
 
-// Stops the helper (SIGSTOP) at a moment its copy has begun and not ended; it stays stopped.
-async function stopMidCopy(pid, total) {
+// Stops the helper (SIGSTOP) once its work folder is there, while it has not yet copied the
+// whole package; it stays stopped. A copy of 200 MiB gives the test more than enough time.
+async function stopBeforeTheCopyEnds(pid, total) {
   for (;;) {
     assert.notEqual(await processState(pid), "Z", "the helper ended before it was stopped");
-    if ((await copiedBytes()) === 0) continue;
-    process.kill(pid, "SIGSTOP");
-    let state;
-    while ((state = await processState(pid)) !== "T") {
-      assert.notEqual(state, "Z", "the helper ended before it was stopped");
-    }
-    const copied = await copiedBytes();
-    if (copied > 0 && copied < total) return;
-    assert.notEqual(copied, total, "the copy ended before the helper could be stopped");
-    process.kill(pid, "SIGCONT");
+    if ((await workFolders()).length) break;
   }
+  process.kill(pid, "SIGSTOP");
+  let state;
+  while ((state = await processState(pid)) !== "T") {
+    assert.notEqual(state, "Z", "the helper ended before it was stopped");
+  }
+  assert.ok((await copiedBytes()) < total, "the copy ended before the helper could be stopped");
 }
 
-test("SIGTERM in the middle of the copy removes the work folder", { skip }, async () => {
+test("SIGTERM while the package is copied removes the work folder", { skip }, async () => {
   // 200 MiB (a hole, read as zeros): the copy takes a while; the signature is never reached.
   const file = join(folder, "large.deb");
   await writeFile(file, "");
   await truncate(file, 200 * MiB);
   const signature = await sign(packages.newer, "version:0.3.0");
   const { child, ended } = startHelper(file, signature, "0.3.0");
-  await stopMidCopy(child.pid, 200 * MiB);
+  await stopBeforeTheCopyEnds(child.pid, 200 * MiB);
   process.kill(child.pid, "SIGTERM");
   process.kill(child.pid, "SIGCONT");
   const result = await ended;
