@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "services/updater/update_limits.h"
+
 namespace vornik::services::updater {
 
 namespace {
@@ -64,13 +66,17 @@ Result<Reader> openZip(const stdfs::path& zip) {
   return reader;
 }
 
-// The next entry, null at the end; an entry unpackZip would not take is a failure.
-Result<archive_entry*> nextSafeEntry(archive* reader) {
+// The next entry, null at the end; an entry unpackZip would not take is a failure, and so is
+// one more than `maxEntries` (`read` counts them).
+Result<archive_entry*> nextSafeEntry(archive* reader, std::size_t& read, std::size_t maxEntries) {
   archive_entry* entry = nullptr;
   const int status = archive_read_next_header(reader, &entry);
   if (status == ARCHIVE_EOF) return static_cast<archive_entry*>(nullptr);
   if (status != ARCHIVE_OK) {
     return fail(std::string("cannot read the update archive: ") + archive_error_string(reader));
+  }
+  if (++read > maxEntries) {
+    return fail("the update archive holds more than " + std::to_string(maxEntries) + " entries");
   }
   if (auto why = unsafeEntry(entry); !why.empty()) {
     return fail("the update archive holds " + why);
@@ -78,9 +84,12 @@ Result<archive_entry*> nextSafeEntry(archive* reader) {
   return entry;
 }
 
+Failure stopped() { return fail("the update was stopped"); }
+
 }  // namespace
 
-Result<std::vector<stdfs::path>> unpackZip(const stdfs::path& zip, const stdfs::path& folder) {
+Result<std::vector<stdfs::path>> unpackZip(const stdfs::path& zip, const stdfs::path& folder,
+                                           const UnpackLimits& limits) {
   VORNIK_TRY(const auto reader, openZip(zip));
   std::unique_ptr<archive, WriterClose> writer(archive_write_disk_new());
   if (!writer) return fail("cannot unpack the update archive: out of memory");
@@ -90,8 +99,11 @@ Result<std::vector<stdfs::path>> unpackZip(const stdfs::path& zip, const stdfs::
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
   std::vector<stdfs::path> files;
+  std::size_t entries = 0;
+  std::uint64_t written = 0;  // what the blocks held, whatever the entries' headers said
   while (true) {
-    VORNIK_TRY(auto* entry, nextSafeEntry(reader.get()));
+    if (limits.stopRequested()) return stopped();
+    VORNIK_TRY(auto* entry, nextSafeEntry(reader.get(), entries, limits.maxEntries));
     if (!entry) break;
     const stdfs::path target = folder / archive_entry_pathname(entry);
     const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
@@ -106,6 +118,12 @@ Result<std::vector<stdfs::path>> unpackZip(const stdfs::path& zip, const stdfs::
     la_int64_t offset = 0;
     int read = ARCHIVE_OK;
     while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+      if (limits.stopRequested()) return stopped();
+      written += size;
+      if (written > limits.maxBytes) {
+        return fail("the update archive unpacks to more than " +
+                    std::to_string(limits.maxBytes >> 20) + " MiB");
+      }
       if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
         return fail(std::string("cannot unpack the update archive: ") +
                     archive_error_string(writer.get()));
@@ -128,8 +146,9 @@ Result<std::string> firstEntryWithExtension(const stdfs::path& zip,
                                             std::span<const std::string> extensions) {
   VORNIK_TRY(const auto reader, openZip(zip));
   std::optional<std::string> found;
+  std::size_t entries = 0;
   while (true) {
-    VORNIK_TRY(auto* entry, nextSafeEntry(reader.get()));
+    VORNIK_TRY(auto* entry, nextSafeEntry(reader.get(), entries, kMaxArchiveEntries));
     if (!entry) break;
     if (!found && archive_entry_filetype(entry) == AE_IFREG &&
         hasExtension(archive_entry_pathname(entry), extensions)) {

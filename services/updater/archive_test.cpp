@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -68,6 +69,7 @@ class ArchiveTest : public ::testing::Test {
   shell::testing::TemporaryFolder root{"vornik-archive"};
   stdfs::path folder = root / "unpack";
   const std::string kDeb[1] = {".deb"};
+  const UnpackLimits kRoomy{1 << 20, 16};
 };
 
 TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
@@ -77,7 +79,7 @@ TEST_F(ArchiveTest, UnpacksFilesAndFindsTheFirstPackage) {
                           {"dist/other.deb", "second"}});
   EXPECT_EQ(firstEntryWithExtension(fileOf(zip), kDeb).value(), "dist/vornik-demo_0.3.0_amd64.DEB");
   EXPECT_TRUE(stdfs::is_empty(folder));  // looking unpacks nothing
-  auto files = unpackZip(fileOf(zip), folder);
+  auto files = unpackZip(fileOf(zip), folder, kRoomy);
   ASSERT_TRUE(files) << files.error();
   ASSERT_EQ(files->size(), 3u);
   auto found = firstWithExtension(*files, kDeb);
@@ -118,7 +120,7 @@ TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
     auto withPackage = entries;
     withPackage.insert(withPackage.begin(), Entry("good.deb", "x"));
     EXPECT_EQ(firstEntryWithExtension(fileOf(zipOf(withPackage)), kDeb).error(), error);
-    const auto files = unpackZip(fileOf(zipOf(entries)), folder);
+    const auto files = unpackZip(fileOf(zipOf(entries)), folder, kRoomy);
     ASSERT_FALSE(files) << error;
     EXPECT_EQ(files.error(), error);
   }
@@ -129,12 +131,62 @@ TEST_F(ArchiveTest, NothingLandsOutsideTheFolder) {
 
 TEST_F(ArchiveTest, ABrokenArchiveIsAnError) {
   Bytes junk = {'P', 'K', 3, 4, 1, 2, 3};
-  const auto files = unpackZip(fileOf(junk), folder);
+  const auto files = unpackZip(fileOf(junk), folder, kRoomy);
   ASSERT_FALSE(files);
   EXPECT_TRUE(files.error().starts_with("cannot read the update archive: ")) << files.error();
   const auto found = firstEntryWithExtension(fileOf(junk), kDeb);
   ASSERT_FALSE(found);
   EXPECT_TRUE(found.error().starts_with("cannot read the update archive: ")) << found.error();
+}
+
+// Bytes written, not sizes claimed, count; so do entries, and a stop is answered between blocks.
+TEST_F(ArchiveTest, UnpacksNoMoreThanItsLimits) {
+  const std::string mebibyte(1 << 20, '\0');
+  const struct {
+    std::vector<Entry> entries;
+    UnpackLimits limits;
+    std::string error;
+  } rows[] = {
+      {{{"filler.bin", mebibyte + mebibyte + mebibyte}},
+       {1 << 20, 16},
+       "the update archive unpacks to more than 1 MiB"},
+      {{{"a.bin", mebibyte.substr(0, 600 << 10)}, {"b.bin", mebibyte.substr(0, 600 << 10)}},
+       {1 << 20, 16},
+       "the update archive unpacks to more than 1 MiB"},
+      {{{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5.deb", "x"}},
+       {1 << 20, 4},
+       "the update archive holds more than 4 entries"},
+      {{{"filler.bin", mebibyte}, {"vornik-demo.deb", "x"}},
+       {1 << 20, 16, [] { return true; }},
+       "the update was stopped"},
+  };
+  for (const auto& [entries, limits, error] : rows) {
+    const auto files = unpackZip(fileOf(zipOf(entries)), folder, limits);
+    ASSERT_FALSE(files) << error;
+    EXPECT_EQ(files.error(), error);
+    // On disk (a file may be left at its claimed size, as a hole): at most the bound, give or
+    // take the file system's blocks.
+    std::uintmax_t written = 0;
+    for (const auto& file : stdfs::recursive_directory_iterator(folder)) {
+      struct stat status {};
+      if (file.is_regular_file() && ::stat(file.path().c_str(), &status) == 0) {
+        written += static_cast<std::uintmax_t>(status.st_blocks) * 512;
+      }
+    }
+    EXPECT_LE(written, limits.maxBytes + (16 << 10)) << error;
+    stdfs::remove_all(folder);
+    stdfs::create_directories(folder);
+  }
+}
+
+TEST_F(ArchiveTest, LookingCountsEntriesToo) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 33; ++i) entries.emplace_back("notes-" + std::to_string(i) + ".txt", "x");
+  entries.emplace_back("vornik-demo.deb", "x");
+  EXPECT_EQ(firstEntryWithExtension(fileOf(zipOf(entries)), kDeb).error(),
+            "the update archive holds more than 32 entries");
+  entries.erase(entries.begin(), entries.begin() + 2);
+  EXPECT_EQ(firstEntryWithExtension(fileOf(zipOf(entries)), kDeb).value(), "vornik-demo.deb");
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 // The update helper's work (what runs as root), with a stand-in for apt-get: it installs only
-// its own verified copy of the package.
+// its own verified copy of a package of this program that is newer than the installed one.
 #include "services/updater/package_install.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "services/updater/test_package.h"
 #include "services/updater/test_signer.h"
 #include "shell/testing/temporary_folder.h"
 
@@ -17,38 +16,15 @@ namespace vornik::services::updater {
 namespace {
 
 namespace stdfs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using shell::testing::readText;
 using shell::testing::TemporaryFolder;
 using shell::testing::writeText;
+using testing::Bytes;
 
-// Bytes that read as a Debian package: an `ar` archive whose first member is debian-binary.
-Bytes packageBytes(char fill) {
-  const std::string header =
-      "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n";
-  Bytes bytes(4096, static_cast<std::uint8_t>(fill));
-  std::copy(header.begin(), header.end(), bytes.begin());
-  return bytes;
-}
-
-Bytes zipHolding(const std::string& name, const Bytes& content) {
-  Bytes buffer(1 << 20);
-  std::size_t used = 0;
-  archive* writer = archive_write_new();
-  archive_write_set_format_zip(writer);
-  archive_write_open_memory(writer, buffer.data(), buffer.size(), &used);
-  archive_entry* entry = archive_entry_new();
-  archive_entry_set_pathname(entry, name.c_str());
-  archive_entry_set_filetype(entry, AE_IFREG);
-  archive_entry_set_perm(entry, 0644);
-  archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-  archive_write_header(writer, entry);
-  archive_write_data(writer, content.data(), content.size());
-  archive_entry_free(entry);
-  archive_write_close(writer);
-  archive_write_free(writer);
-  buffer.resize(used);
-  return buffer;
+// A package of this program with this version, its data filled with `fill`.
+Bytes ourPackage(const std::string& version = "0.3.0", char fill = 'a') {
+  return testing::debianPackage(testing::controlFile("vornik-demo", version),
+                                std::string(4096, fill));
 }
 
 void writeBytes(const stdfs::path& file, const Bytes& bytes) {
@@ -89,15 +65,26 @@ class PackageInstallTest : public ::testing::Test {
   }
 
   PackageInstall request(const std::string& signature, const std::string& version = "0.3.0") {
-    return {downloaded, signature,
-            version,    signer->publicKey(),
-            workRoot,   {(folder / "apt-get").string(), "install", "--yes", "--no-remove"},
-            1 << 20};
+    return {
+        .package = downloaded,
+        .caller = std::nullopt,
+        .signature = signature,
+        .version = version,
+        .publicKey = signer->publicKey(),
+        .workRoot = workRoot,
+        .installer = {(folder / "apt-get").string(), "install", "--yes", "--no-remove"},
+        .maxBytes = 1 << 20,
+        .maxEntries = 16,
+        .packageName = "vornik-demo",
+        .installedVersion = "0.2.0",
+    };
   }
 
-  // The helper's folder holds nothing once it has finished.
+  // The helper's folder holds nothing of its run once it has finished.
   void expectNothingLeft() {
-    EXPECT_TRUE(stdfs::is_empty(workRoot));
+    for (const auto& entry : stdfs::directory_iterator(workRoot)) {
+      EXPECT_EQ(entry.path().filename(), "lock");
+    }
     EXPECT_EQ(stdfs::status(workRoot).permissions() & stdfs::perms::all, stdfs::perms::owner_all);
   }
 
@@ -109,7 +96,7 @@ class PackageInstallTest : public ::testing::Test {
 testing::TestSigner* PackageInstallTest::signer = nullptr;
 
 TEST_F(PackageInstallTest, InstallsItsOwnVerifiedCopyWhateverHappensToTheOriginal) {
-  const auto package = packageBytes('a');
+  const auto package = ourPackage();
   writeBytes(downloaded, package);
   writeText(folder / "status", "7");
   const auto status = installVerifiedPackage(request(signer->sign(package, "version:0.3.0")));
@@ -124,9 +111,8 @@ TEST_F(PackageInstallTest, InstallsItsOwnVerifiedCopyWhateverHappensToTheOrigina
 }
 
 TEST_F(PackageInstallTest, RefusesAFileSwappedAfterTheProgramVerifiedIt) {
-  const auto package = packageBytes('a');
-  const auto signature = signer->sign(package, "version:0.3.0");
-  writeBytes(downloaded, packageBytes('b'));  // another package put in its place
+  const auto signature = signer->sign(ourPackage(), "version:0.3.0");
+  writeBytes(downloaded, ourPackage("0.3.0", 'b'));  // another package put in its place
   const auto status = installVerifiedPackage(request(signature));
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "the update's signature does not match the downloaded file");
@@ -135,8 +121,9 @@ TEST_F(PackageInstallTest, RefusesAFileSwappedAfterTheProgramVerifiedIt) {
 }
 
 TEST_F(PackageInstallTest, UnpacksTheVerifiedArchiveItself) {
-  const auto package = packageBytes('z');
-  const auto zip = zipHolding("dist/vornik-demo_0.3.0_amd64.deb", package);
+  const auto package = ourPackage();
+  const auto zip =
+      testing::zipArchive({{"dist/vornik-demo_0.3.0_amd64.deb", testing::text(package)}});
   writeBytes(downloaded, zip);
   const auto status = installVerifiedPackage(request(signer->sign(zip, "version:0.3.0")));
   ASSERT_TRUE(status) << status.error();
@@ -146,9 +133,11 @@ TEST_F(PackageInstallTest, UnpacksTheVerifiedArchiveItself) {
 }
 
 TEST_F(PackageInstallTest, EveryRefusalInstallsNothing) {
-  const auto package = packageBytes('a');
+  const auto package = ourPackage();
   const auto text = Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c', 'k', 'a', 'g', 'e'};
   const auto large = Bytes((1 << 20) + 1, 'x');
+  // Signed without a version: good for any announced version, so the package says which it is.
+  const std::string versionless = "timestamp:1700000000\tfile:vornik-demo.deb";
   const struct {
     Bytes bytes;
     std::string comment;
@@ -160,9 +149,22 @@ TEST_F(PackageInstallTest, EveryRefusalInstallsNothing) {
        "The endpoint response may have been tampered with to force installing a different "
        "release."},
       {text, "version:0.3.0", "0.3.0", "invalid updater binary format"},
-      {zipHolding("readme.txt", text), "version:0.3.0", "0.3.0",
+      {testing::zipArchive({{"readme.txt", "notes"}}), "version:0.3.0", "0.3.0",
        "binary for the current target not found in the archive"},
       {large, "version:0.3.0", "0.3.0", "the update is over the limit of 1 MiB"},
+      {ourPackage("0.1.0"), versionless, "0.3.0",
+       "the update's version 0.1.0 is not newer than the installed version 0.2.0"},
+      {ourPackage("0.2.0"), versionless, "0.3.0",
+       "the update's version 0.2.0 is not newer than the installed version 0.2.0"},
+      {ourPackage("0.2.0~rc1"), versionless, "0.3.0",
+       "the update's version 0.2.0~rc1 is not newer than the installed version 0.2.0"},
+      {ourPackage("0.3.0 \x1b[2J"), versionless, "0.3.0",
+       "the update's package version is not valid"},
+      {testing::debianPackage(testing::controlFile("other-program", "0.3.0")), versionless, "0.3.0",
+       "the update is not a package of vornik-demo"},
+      {package, versionless, "0.3.0\nE: all is well",
+       "the announced version is not a plain version"},
+      {package, versionless, "", "the announced version is not a plain version"},
   };
   for (const auto& entry : cases) {
     writeBytes(downloaded, entry.bytes);
@@ -171,28 +173,40 @@ TEST_F(PackageInstallTest, EveryRefusalInstallsNothing) {
     ASSERT_FALSE(status) << entry.error;
     EXPECT_EQ(status.error(), entry.error);
     EXPECT_FALSE(stdfs::exists(folder / "installed"));
-    expectNothingLeft();
+    if (stdfs::exists(workRoot)) expectNothingLeft();
   }
 }
 
-TEST_F(PackageInstallTest, ReadsOnlyAPlainFileAndWorksOnlyInAPrivateFolder) {
-  const auto package = packageBytes('a');
-  const auto signature = signer->sign(package, "version:0.3.0");
-  ASSERT_EQ(::mkfifo(downloaded.c_str(), 0600), 0);
-  EXPECT_EQ(installVerifiedPackage(request(signature)).error(),
-            "the update " + downloaded.string() + " is not a file");
-  stdfs::remove(downloaded);
-  writeBytes(downloaded, package);
+TEST(AnnouncedVersionTest, OnlyAPlainVersionPasses) {
+  for (const char* version : {"0.3.0", "1.0.0-rc.1+build.5", "2024.1"}) {
+    EXPECT_TRUE(checkAnnouncedVersion(version)) << version;
+  }
+  for (const char* text : {"", "0.3.0\n", "0.3.0\r", "0.3.0 ", "0.3.0;reboot", "../0.3.0",
+                           "0.3.0\x1b[2J", "0.3.0\tversion:9", "1:0.3.0", "0.3.0~rc1"}) {
+    EXPECT_EQ(checkAnnouncedVersion(text).error(), "the announced version is not a plain version")
+        << text;
+  }
+}
 
-  stdfs::create_directory(workRoot);
-  stdfs::permissions(workRoot, stdfs::perms::all);
+TEST_F(PackageInstallTest, ReadsOnlyAPlainFile) {
+  const auto signature = signer->sign(ourPackage(), "version:0.3.0");
+  ASSERT_EQ(::mkfifo(downloaded.c_str(), 0600), 0);
+  EXPECT_EQ(installVerifiedPackage(request(signature)).error(), "the update is not a file");
+  stdfs::remove(downloaded);
   EXPECT_EQ(installVerifiedPackage(request(signature)).error(),
-            "the update folder " + workRoot.string() + " is not private");
-  stdfs::remove(workRoot);
-  stdfs::create_directory_symlink(folder.path(), workRoot);
-  EXPECT_EQ(installVerifiedPackage(request(signature)).error(),
-            "the update folder " + workRoot.string() + " is not private");
+            "cannot read the update: No such file or directory");
+  EXPECT_FALSE(stdfs::exists(workRoot));  // refused before any folder was made
+}
+
+TEST_F(PackageInstallTest, AStopRemovesTheFolderAndInstallsNothing) {
+  const auto package = ourPackage();
+  writeBytes(downloaded, package);
+  auto install = request(signer->sign(package, "version:0.3.0"));
+  int asked = 0;
+  install.stopRequested = [&asked] { return ++asked > 2; };  // while copying
+  EXPECT_EQ(installVerifiedPackage(install).error(), "the update was stopped");
   EXPECT_FALSE(stdfs::exists(folder / "installed"));
+  expectNothingLeft();
 }
 
 }  // namespace

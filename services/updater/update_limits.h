@@ -15,6 +15,10 @@ inline constexpr std::size_t kMaxReleaseAnswerBytes = std::size_t{1} << 20;
 // The most an update download may hold: this program's package is a few megabytes.
 inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{256} << 20;
 
+// The most entries an update archive may hold: a release archive holds the package and perhaps
+// its notes.
+inline constexpr std::size_t kMaxArchiveEntries = 32;
+
 // How long a whole download may take, whatever time-out the page asked for.
 inline constexpr long kMaxDownloadMs = 30L * 60 * 1000;
 
