@@ -4,7 +4,32 @@
 
 namespace vornik::shell::testing {
 
-ScriptContext::ScriptContext() : context_(gtk::GObjectPtr<JSCContext>::adopt(jsc_context_new())) {}
+namespace {
+
+// Every context runs in one virtual machine that lives as long as the test program: the
+// engine's teardown of a machine calls into the program's own (sanitized) copy of a standard
+// library template, which the sanitizer build takes for a call on a wrong type.
+JSCVirtualMachine* sharedMachine() {
+  static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
+  return machine;
+}
+
+}  // namespace
+
+// The sanitizer builds see only part of the engine, which is built without them: it keeps what
+// it allocates reachable from its own heap, which the leak checker does not scan, and it orders
+// its own threads' work in ways the race checker does not see. What is found inside the engine
+// is its own, never this program's. The names are the sanitizer runtimes' hooks.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "leak:libjavascriptcoregtk-4.1.so\n";
+}
+extern "C" const char* __tsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "race:libjavascriptcoregtk-4.1.so\n";
+}
+
+ScriptContext::ScriptContext()
+    : context_(gtk::GObjectPtr<JSCContext>::adopt(
+          jsc_context_new_with_virtual_machine(sharedMachine()))) {}
 
 Result<std::string> ScriptContext::run(std::string_view script) {
   auto value = gtk::GObjectPtr<JSCValue>::adopt(
