@@ -5,16 +5,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 
 #include "manifest/acl_source.h"
 #include "manifest/acl_tables.h"
+#include "manifest/grant_check.h"
 
 namespace vornik::manifest::acl {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 const std::filesystem::path kSource = VORNIK_MANIFEST_SOURCE_DIR;
 
@@ -223,13 +230,147 @@ TEST(PermissionList, ElevenEntriesInOrderForWindowMainAndOwnPages) {
                   "sql:allow-select", "sql:allow-execute", "updater:default"));
 }
 
-// ---- the generated tables ---------------------------------------------------------------
+// ---- the generated tables against the authored files -----------------------------------
 
-TEST(GeneratedTables, CarryTheAuthoredManifestsAndTheirResolution) {
-  EXPECT_EQ(manifestsFrom(generatedAcl()), authored());
-  auto resolved = resolve(authored(), {authoredList()});
-  ASSERT_TRUE(resolved.ok()) << resolved.error();
-  EXPECT_EQ(carried(), *resolved);
+using Json = nlohmann::json;
+
+Json readJson(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  EXPECT_TRUE(in.good()) << file;
+  return Json::parse(in, nullptr, false);
+}
+
+// The authored files as plain JSON, read here without the generator's loader: manifest name to
+// its file's content.
+std::map<std::string, Json> authoredFiles() {
+  std::map<std::string, Json> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource / "permissions")) {
+    auto json = readJson(entry.path());
+    const auto name = json.at("manifest").get<std::string>();
+    files[name] = std::move(json);
+  }
+  return files;
+}
+
+struct Named {
+  std::set<std::string> allowed, denied;
+};
+
+// The commands an entry "<manifest>:<id>" of the permission list names, followed through the
+// files by hand: an id is "default", a set or a permission; a set's members are ids of its own
+// manifest or qualified entries. Permissions for another platform name nothing.
+void follow(const std::map<std::string, Json>& files, const std::string& entry, Named& named) {
+  const auto colon = entry.rfind(':');
+  ASSERT_NE(colon, std::string::npos) << entry;
+  const auto manifest = entry.substr(0, colon);
+  const auto id = entry.substr(colon + 1);
+  ASSERT_TRUE(files.contains(manifest)) << entry;
+  const auto& file = files.at(manifest);
+  const auto member = [&](const std::string& name) {
+    follow(files, name.find(':') == std::string::npos ? manifest + ":" + name : name, named);
+  };
+  if (id == "default") {
+    for (const auto& name : file.at("default")) member(name.get<std::string>());
+    return;
+  }
+  for (const auto& set : file.at("sets")) {
+    if (set.at("id") == id) {
+      for (const auto& name : set.at("members")) member(name.get<std::string>());
+      return;
+    }
+  }
+  for (const auto& permission : file.at("permissions")) {
+    if (permission.at("id") != id) continue;
+    const auto targets = permission.value("targets", Json::array({"linux"}));
+    if (std::find(targets.begin(), targets.end(), "linux") == targets.end()) return;
+    for (const auto& command : permission.value("allow", Json::array())) {
+      named.allowed.insert(commandKey(manifest, command.get<std::string>()));
+    }
+    for (const auto& command : permission.value("deny", Json::array())) {
+      named.denied.insert(commandKey(manifest, command.get<std::string>()));
+    }
+    return;
+  }
+  ADD_FAILURE() << entry << " names nothing in " << manifest;
+}
+
+std::vector<std::string> keysNotIn(const std::set<std::string>& keys,
+                                   const std::set<std::string>& other) {
+  std::vector<std::string> out;
+  std::set_difference(keys.begin(), keys.end(), other.begin(), other.end(),
+                      std::back_inserter(out));
+  return out;
+}
+
+std::shared_ptr<const GrantCheck> carriedCheck() {
+  auto check = GrantCheck::create(carried());
+  EXPECT_TRUE(check.ok());
+  return check.ok() ? *check : nullptr;
+}
+
+bool allowedFor(const CommandCheck& check, const std::string& command, const std::string& window) {
+  return check.check({command, window, window, kServedOrigin, true}).ok();
+}
+
+// The tables the program carries grant what the authored files say: every command the list's
+// entries name for window "main" and nothing else, no other window, and none of the manifests'
+// other commands. Stale tables (a file changed, the tables not made again) differ here.
+TEST(GeneratedTables, GrantWhatTheAuthoredListNamesAndNothingElse) {
+  const auto files = authoredFiles();
+  const auto list = readJson(kSource / "permission-list.json");
+  ASSERT_EQ(list.at("windows"), Json::array({"main"}));
+  Named named;
+  for (const auto& entry : list.at("permissions")) follow(files, entry.get<std::string>(), named);
+  ASSERT_FALSE(named.allowed.empty());
+
+  std::set<std::string> carriedAllowed, carriedDenied;
+  for (const auto& [key, records] : carried().allowed) carriedAllowed.insert(key);
+  for (const auto& [key, records] : carried().denied) carriedDenied.insert(key);
+  EXPECT_THAT(keysNotIn(named.allowed, carriedAllowed), IsEmpty()) << "allowed by the files only";
+  EXPECT_THAT(keysNotIn(carriedAllowed, named.allowed), IsEmpty()) << "allowed by the tables only";
+  EXPECT_EQ(carriedDenied, named.denied);
+
+  const auto check = carriedCheck();
+  ASSERT_NE(check, nullptr);
+  for (const auto& [manifest, file] : files) {
+    for (const auto& permission : file.at("permissions")) {
+      for (const char* part : {"allow", "deny"}) {
+        for (const auto& command : permission.value(part, Json::array())) {
+          const auto key = commandKey(manifest, command.get<std::string>());
+          const bool granted = named.allowed.contains(key) && !named.denied.contains(key);
+          EXPECT_EQ(allowedFor(*check, key, "main"), granted) << key;
+          EXPECT_FALSE(allowedFor(*check, key, "other")) << key;
+        }
+      }
+    }
+  }
+}
+
+// Every command name the front end's own code writes ("plugin:sql|select") is granted to its
+// window: a call the tables refuse fails for the user with "not allowed by ACL".
+TEST(GeneratedTables, GrantEveryCommandTheFrontEndCalls) {
+  const std::filesystem::path frontend = std::filesystem::path(VORNIK_SOURCE_DIR) / "frontend";
+  const std::regex name(R"re("(plugin:[A-Za-z_]+\|[A-Za-z_]+)")re");
+  std::set<std::string> called;
+  for (auto it = std::filesystem::recursive_directory_iterator(frontend);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const auto file = it->path().filename().string();
+    if (it->is_directory() && (file == "node_modules" || file == "dist" || file == "testing")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const bool source = file.ends_with(".ts") || file.ends_with(".tsx");
+    if (!it->is_regular_file() || !source || file.find(".test.") != std::string::npos) continue;
+    std::ifstream in(it->path());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (std::sregex_iterator match(text.begin(), text.end(), name), end; match != end; ++match) {
+      called.insert((*match)[1]);
+    }
+  }
+  ASSERT_FALSE(called.empty()) << "no command names found under " << frontend;
+  const auto check = carriedCheck();
+  ASSERT_NE(check, nullptr);
+  for (const auto& command : called) EXPECT_TRUE(allowedFor(*check, command, "main")) << command;
 }
 
 // Which keys exist is KeyListOfEveryPrefix; which carry two records is RecordsAreNeverMerged.
@@ -462,15 +603,6 @@ TEST(ResolutionAlgorithm, ValidateFindsBrokenData) {
   EXPECT_THAT(problems.error(), ::testing::HasSubstr("names both a permission and a set"));
   EXPECT_THAT(problems.error(), ::testing::HasSubstr("unknown \"missing\""));
   EXPECT_THAT(problems.error(), ::testing::HasSubstr("keyed \"file\""));
-}
-
-TEST(AclSource, EmittedTablesRoundTrip) {
-  // The generator's output, compiled into this test as generatedAcl(), was written by the
-  // same emitter: emitting the carried data again gives identical text.
-  const auto first = emitTables(manifestsFrom(generatedAcl()), carried());
-  const auto second = emitTables(authored(), carried());
-  EXPECT_EQ(first, second);
-  EXPECT_NE(first.find("constexpr AclTables kTables"), std::string::npos);
 }
 
 }  // namespace

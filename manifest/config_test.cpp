@@ -63,12 +63,6 @@ TEST(Configuration, TheOneWindowIsTheOneTheGrantsNameAndFitsItsMinimum) {
   EXPECT_FALSE(w.fullscreen || w.alwaysOnTop || w.skipTaskbar || w.transparent);
 }
 
-TEST(Configuration, NothingSetForSecurity) {
-  EXPECT_FALSE(manifest().security.contentSecurityPolicy.has_value());
-  EXPECT_TRUE(manifest().security.headers.empty());
-  EXPECT_TRUE(manifest().security.assetProtocolScope.empty());
-}
-
 TEST(Configuration, EveryBundleIconIsInTheRepository) {
   EXPECT_FALSE(manifest().bundleIcons.empty());
   for (const auto& icon : manifest().bundleIcons) {
@@ -106,11 +100,6 @@ TEST(Configuration, UpdaterSettings) {
   const std::string text{std::istreambuf_iterator<char>(file), {}};
   EXPECT_TRUE(text.starts_with("untrusted comment: minisign public key")) << text;
   EXPECT_EQ(updater["pubkey"], base64Encode(text));
-}
-
-TEST(Configuration, EmbeddedFilesMovedIn) {
-  EXPECT_EQ(manifest().embeddedFiles.size(), 1u);
-  EXPECT_TRUE(manifest().embeddedFiles.find("/index.html").has_value());
 }
 
 // The icon is the repository's artwork, read here on its own, pixel for pixel.

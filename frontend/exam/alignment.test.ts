@@ -85,20 +85,16 @@ describe("whitespace", () => {
 });
 
 describe("alignTypedWords edge cases", () => {
-  it("looks ahead exactly twenty words and no further", () => {
-    expect(lookAheadLimit).toBe(20);
-    const words = numberedWords(30);
-
-    const reached = alignTypedWords(words, "w20 ");
-    expect(reached.statuses[20]).toBe("correct");
-    expect(statusCounts(reached)).toEqual({ skipped: 20, correct: 1, pending: 9 });
-    expect(reached.currentWordIndex).toBe(21);
-
-    const beyond = alignTypedWords(words, "w21 ");
-    expect(beyond.statuses[0]).toBe("incorrect");
-    expect(beyond.aligned[0]).toBe("w21");
-    expect(statusCounts(beyond)).toEqual({ incorrect: 1, pending: 29 });
-    expect(beyond.currentWordIndex).toBe(1);
+  // A typed word may match up to twenty words after the current one, wherever that is.
+  it.each<[string, Record<string, number>, number]>([
+    ["w20 ", { skipped: 20, correct: 1, pending: 9 }, 21],
+    ["w21 ", { incorrect: 1, pending: 29 }, 1],
+    ["w0 w21 ", { correct: 2, skipped: 20, pending: 8 }, 22],
+    ["w0 w22 ", { correct: 1, incorrect: 1, pending: 28 }, 2],
+  ])("looks twenty words ahead and no further: typed %j", (typed, counts, next) => {
+    const result = alignTypedWords(numberedWords(30), typed);
+    expect(statusCounts(result)).toEqual(counts);
+    expect(result.currentWordIndex).toBe(next);
   });
 
   it("stops the look-ahead at the last passage word", () => {

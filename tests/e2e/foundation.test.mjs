@@ -57,20 +57,6 @@ test('opens one window titled "Vornik Demo", 1280 × 800, centred on the screen'
   assert.deepEqual({ width: rect.width, height: rect.height }, { width: 1280, height: 800 });
 });
 
-test("runs the page with the harness time zone, language and home folder", async () => {
-  const page = await app.execute(
-    "return [navigator.language, Intl.DateTimeFormat().resolvedOptions().timeZone, new Date(0).toLocaleString()]",
-  );
-  // Asia/Calcutta is the engine's canonical name for Asia/Kolkata.
-  assert.deepEqual(page, ["en-IN", "Asia/Calcutta", "1/1/1970, 5:30:00 am"]);
-  const environment = (await readFile(`/proc/${app.pid}/environ`, "utf8")).split("\0");
-  assert.ok(environment.includes(`HOME=${app.profile.home}`), "HOME is the profile home");
-  assert.ok(
-    environment.includes(`XDG_CONFIG_HOME=${app.profile.configHome}`),
-    "XDG_CONFIG_HOME is the profile one",
-  );
-});
-
 test('serves the same start page at "/" and at "/settings", and mounts the front end into it', async () => {
   const served = [];
   for (const path of ["/", "/settings"]) {

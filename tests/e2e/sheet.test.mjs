@@ -12,6 +12,7 @@ import {
   keepNameIn,
   keys,
   launchApp,
+  TIME_ZONE,
   typePath,
   waitForText,
   waitUntil,
@@ -103,7 +104,36 @@ const typedTextLook = () =>
     const { fontFamily, fontSize } = getComputedStyle(box);
     return { drawn: box.innerText, font: fontFamily.split(",")[0].replaceAll('"', ""), fontSize };`);
 
-test("a finished test saves its answer sheet as a PDF where the dialog points", async () => {
+// From now on, the texts the page draws on canvases (the sheet is drawn before it is saved).
+const recordDrawnTexts = () =>
+  app.execute(`
+    const fill = CanvasRenderingContext2D.prototype.fillText;
+    window.__drawnTexts = [];
+    CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+      window.__drawnTexts.push(String(text).replace(/\\s/g, " "));
+      return fill.call(this, text, ...rest);
+    };`);
+
+// A moment as the sheet prints it in the computer's zone: "5/1/2026" and "09:05 am".
+function sheetMoment(moment) {
+  const format = new Intl.DateTimeFormat("en-GB", {
+    timeZone: TIME_ZONE,
+    year: "numeric",
+    month: "numeric",
+    day: "numeric",
+    hour: "numeric",
+    minute: "2-digit",
+    hourCycle: "h23",
+  });
+  const part = Object.fromEntries(format.formatToParts(moment).map((p) => [p.type, p.value]));
+  const hour = Number(part.hour);
+  return {
+    date: `${Number(part.day)}/${Number(part.month)}/${part.year}`,
+    time: `${String(hour % 12 || 12).padStart(2, "0")}:${part.minute} ${hour < 12 ? "am" : "pm"}`,
+  };
+}
+
+test("a finished test saves its answer sheet as a PDF where the dialog points, dated in the computer's zone", async () => {
   await finishTypedTest(app, typed);
   await waitForText(app, "[data-testid=typed-text]", typed);
   assert.deepEqual(await typedTextLook(), {
@@ -113,7 +143,20 @@ test("a finished test saves its answer sheet as a PDF where the dialog points", 
   });
   assert.equal(await buttonLabel(), "Save Answer Sheet (PDF)");
 
+  await recordDrawnTexts();
+  const pressed = Date.now();
   const dialog = await pressSave();
+  const drawn = await app.execute("return window.__drawnTexts");
+  // The date and time cells, from the clock read when Save was pressed.
+  const printed = {
+    date: drawn.find((text) => /^\d{1,2}\/\d{1,2}\/\d{4}$/.test(text)),
+    time: drawn.find((text) => /^\d{2}:\d{2} [ap]m$/i.test(text)),
+  };
+  const between = [sheetMoment(pressed), sheetMoment(Date.now())];
+  assert.ok(
+    between.some((moment) => moment.date === printed.date && moment.time === printed.time),
+    `printed ${JSON.stringify(printed)}, expected one of ${JSON.stringify(between)}`,
+  );
   await keepNameIn(dialog, folder);
   await waitForLabel("Save Again");
   const saved = join(folder, proposedName);
