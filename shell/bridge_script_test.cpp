@@ -24,6 +24,9 @@ TEST(BridgeScript, TheRelayCarriesItsSettingsAsOneObjectLiteral) {
   EXPECT_NE(script.find(R"("ownOrigin":"vornik://localhost")"), std::string::npos);
   EXPECT_NE(script.find(R"("rawLimit":134217728)"), std::string::npos);
   EXPECT_NE(script.find(R"("inFlightLimit":268435456)"), std::string::npos);
+  EXPECT_NE(script.find(R"("nameLimit":256)"), std::string::npos);
+  EXPECT_NE(script.find(R"("headerCountLimit":32)"), std::string::npos);
+  EXPECT_NE(script.find(R"("headerBytesLimit":65536)"), std::string::npos);
 }
 
 }  // namespace
