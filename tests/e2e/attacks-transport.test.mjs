@@ -228,13 +228,13 @@ test("names and option headers too large are refused before the host reads them"
   await writeFile(`/proc/${app.pid}/clear_refs`, "5");
   const atRest = await residentBytes(app.pid);
   const started = Date.now();
-  // One text of 64 Mi characters serves every row.
+  // One text of 64 Mi characters serves every row. The 500,000 headers are a list's entries,
+  // named by their indices: a record of as many names takes seconds longer to make and send.
   const answers = await inPage(
     `const long = "x".repeat(64 * 1024 * 1024);
      const sixteen = {};
      for (let i = 0; i < 16; i++) sixteen["h" + i] = long;
-     const many = {};
-     for (let i = 0; i < 500000; i++) many["h" + i] = "x";
+     const many = new Array(500000).fill("x");
      const send = (name, headers, key = window.__VORNIK_IPC__.key) => {
        const channel = new MessageChannel();
        const answered = new Promise((resolve) => (channel.port1.onmessage = ({ data }) => resolve(data)));
