@@ -26,6 +26,7 @@ inline constexpr char kCommandHandler[] = "vornikCommand";
 inline constexpr std::string_view kIpcPrefix = "/.ipc/";
 inline constexpr std::string_view kFetchRefusal =
     "commands are not taken over fetch: the page calls them through its bridge's invoke";
+
 // Body types: a raw request body and a byte answer; a JSON body and answer; an error answer.
 inline constexpr std::string_view kBytesType = "application/octet-stream";
 inline constexpr std::string_view kJsonType = "application/json";
