@@ -1,5 +1,5 @@
-// The command request as the host reads it: content type, JSON arguments with their depth
-// bound, raw bytes in their text form, and the origin the request comes from.
+// The command request as the host reads it: body type, JSON arguments with their depth bound,
+// raw bytes in their text form, and the origin the request comes from.
 #include "fuzz/fuzz_support.h"
 #include "shell/request_body.h"
 #include "shell/request_origin.h"
@@ -9,14 +9,15 @@ using namespace vornik::shell;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto text = textOf(data, size);
-  // The first line is the content type (and a Referer), the rest the body.
+  // The first line is the body type (and a Referer), the rest the body.
   const auto newline = text.find('\n');
   const auto type = text.substr(0, newline);
   const auto rest =
       newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
   Bytes body(rest.begin(), rest.end());
 
-  auto parsed = parseRequestBody(type, body, "plugin:fuzz|body");
+  auto parsed =
+      parseRequestBody(bodyTypeOf(type).value_or(BodyType::kJson), body, "plugin:fuzz|body");
   if (parsed.ok() && !parsed->raw) {
     // What passed the depth bound is safe to copy and write out: both recurse per level.
     const Json copy = parsed->args;

@@ -225,7 +225,7 @@ TEST(CommandCheck, AnswersThroughTheRouter) {
                               std::string window = "main") {
     shell::IpcRequest request;
     request.name = std::move(name);
-    request.headers[std::string(shell::kKeyHeader)] = "key";
+    request.key = "key";
     request.windowLabel = window;
     request.webviewLabel = window;
     request.origin = std::move(origin);

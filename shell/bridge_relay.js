@@ -1,10 +1,12 @@
 // Runs first in the top document of every page of the application's own origin, in a script
 // world of its own that the page's scripts cannot reach: it is the one sender of the host's
 // command messages. The page's bridge (bridge_script.js) posts each command request to its own
-// window with a port for the answer; this relay takes requests of that window only, keeps them
-// within the body limits, hands them to the host and passes the answer back on the port.
-// Bodies travel as text, never as an engine request body, so no body form can reach the web
-// engine's request reader. shell/README.md describes the wire.
+// window with a port for the answer; this relay takes requests of that window only, keeps their
+// name, option headers and body within the host's bounds, hands them to the host and passes the
+// answer back on the port. A message reaches the host whole, on its main thread, before the host
+// can look at it: this is where an oversized one costs the page's process alone. Bodies travel
+// as text, never as an engine request body, so no body form can reach the web engine's request
+// reader. shell/README.md describes the wire.
 (function () {
   "use strict";
   var settings = "__VORNIK_RELAY_SETTINGS__";
@@ -53,16 +55,53 @@
     return null;
   }
 
-  function textHeaders(headers) {
-    var out = {};
-    if (headers === null || typeof headers !== "object") return out;
+  // The length of a text in UTF-8, counted no further than past `limit`. A text of more UTF-16
+  // units than `limit` is over it unread: each unit is at least one byte.
+  function utf8Length(text, limit) {
+    if (text.length > limit) return limit + 1;
+    var bytes = 0;
+    for (var i = 0; i < text.length && bytes <= limit; i++) {
+      var unit = text.charCodeAt(i);
+      if (unit < 0x80) {
+        bytes += 1;
+      } else if (unit < 0x800) {
+        bytes += 2;
+      } else if ((unit & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        i++;
+      } else {
+        // A lone surrogate travels as U+FFFD, three bytes too.
+        bytes += 3;
+      }
+    }
+    return bytes;
+  }
+
+  // The page's option headers as a list of [name, value] texts (the host counts a list without
+  // reading it), or the refusal when there are more or larger ones than the host takes.
+  function hostHeaders(headers) {
+    if (headers === null || typeof headers !== "object") return { pairs: [] };
     var names = Object.keys(headers);
-    for (var i = 0; i < names.length; i++) out[names[i]] = String(headers[names[i]]);
-    return out;
+    if (names.length > settings.headerCountLimit) return { refused: settings.texts.tooManyHeaders };
+    var pairs = [];
+    var left = settings.headerBytesLimit;
+    for (var i = 0; i < names.length && left >= 0; i++) {
+      var value = String(headers[names[i]]);
+      left -= utf8Length(names[i], left);
+      if (left >= 0) left -= utf8Length(value, left);
+      pairs.push([names[i], value]);
+    }
+    return left < 0 ? { refused: settings.texts.headersTooLarge } : { pairs: pairs };
   }
 
   // The message for the host, or the refusal the page gets instead.
   function hostMessage(request, origin) {
+    var name = String(request.name);
+    if (utf8Length(name, settings.nameLimit) > settings.nameLimit) {
+      return { refused: refusal(settings.texts.nameTooLong) };
+    }
+    var headers = hostHeaders(request.headers);
+    if (headers.refused) return { refused: refusal(headers.refused) };
     var raw = request.type === settings.bytesType;
     var bytes = raw ? bytesOf(request.body) : null;
     var text = raw ? null : request.body === undefined ? "" : request.body;
@@ -77,14 +116,16 @@
     if (inFlight + size > settings.inFlightLimit) {
       return { refused: refusal(settings.texts.inFlightTooLarge) };
     }
+    // A key longer than the run's is wrong: the host gets an empty one, and refuses it so.
+    var key = String(request.key);
     return {
       size: size,
       message: {
-        name: String(request.name),
-        key: String(request.key),
+        key: key.length > settings.keyLimit ? "" : key,
+        name: name,
+        headers: headers.pairs,
+        type: raw ? settings.bytesType : settings.jsonType,
         origin: origin,
-        headers: textHeaders(request.headers),
-        type: raw ? settings.bytesType : String(request.type),
         body: raw ? byteChunks(bytes) : text,
       },
     };

@@ -1,6 +1,6 @@
 // Runs the command relay against a stand-in window and message handler: which messages it
-// takes, what it hands the host, the body bounds it keeps (alone and together), and what the
-// page gets back.
+// takes, what it hands the host, the bounds it keeps on names, option headers and bodies (alone
+// and together), and what the page gets back.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
@@ -8,6 +8,9 @@ import { test } from "node:test";
 const own = "vornik://localhost";
 const marker = "__vornikCommand";
 const texts = {
+  nameTooLong: "name too long",
+  tooManyHeaders: "too many headers",
+  headersTooLarge: "headers too large",
   jsonTooLarge: "json too large",
   rawTooLarge: "raw too large",
   inFlightTooLarge: "too much in flight",
@@ -21,8 +24,13 @@ const settings = {
   marker,
   handler: "vornikCommand",
   bytesType: "application/octet-stream",
+  jsonType: "application/json",
   errorType: "text/plain; charset=utf-8",
   failureStatus: 400,
+  keyLimit: 4,
+  nameLimit: 16,
+  headerCountLimit: 3,
+  headerBytesLimit: 20,
   jsonLimit: 8,
   rawLimit: 3 * 1024 * 1024,
   inFlightLimit: 4 * 1024 * 1024,
@@ -104,21 +112,75 @@ test("the page's requests go to the host with the message's origin, other messag
   const { toHost, post } = relayAt(own);
   assert.equal(await post({ other: 1 }), "ignored");
   assert.equal(await post("text"), "ignored");
-  assert.deepEqual(await post(request({ body: "{}", headers: { path: 7 } })), {
+  assert.deepEqual(await post(request({ body: "{}", headers: { path: 7, Rid: "a" } })), {
     status: 200,
     type: "application/json",
     body: "null",
   });
+  // A type that is not raw is JSON; a key longer than the run's is none.
+  await post(request({ body: "{}", type: "text/plain", key: "12345" }));
   assert.deepEqual(toHost, [
     {
-      name: "plugin:x|y",
       key: "k",
-      origin: own,
-      headers: { path: "7" },
+      name: "plugin:x|y",
+      headers: [
+        ["path", "7"],
+        ["Rid", "a"],
+      ],
       type: "application/json",
+      origin: own,
+      body: "{}",
+    },
+    {
+      key: "",
+      name: "plugin:x|y",
+      headers: [],
+      type: "application/json",
+      origin: own,
       body: "{}",
     },
   ]);
+});
+
+test("names and option headers over their bounds never reach the host", async () => {
+  const { toHost, post } = relayAt(own);
+  const long = "x".repeat(64 * 1024 * 1024);
+  const headers = (count, value) =>
+    Object.fromEntries(Array.from({ length: count }, (_, i) => [`h${i}`, value]));
+  const cases = [
+    ["17 bytes", { name: "plugin:x|" + "y".repeat(8) }, texts.nameTooLong],
+    ["14 UTF-16 units, 18 bytes", { name: "plugin:\u00e9\u00e9|\u{1F600}yy" }, texts.nameTooLong],
+    ["a long name", { name: long }, texts.nameTooLong],
+    ["a long name, no key", { name: long, key: "" }, texts.nameTooLong],
+    ["4 headers", { headers: headers(4, "x") }, texts.tooManyHeaders],
+    ["4 headers, a wrong key", { headers: headers(4, "x"), key: "wrong" }, texts.tooManyHeaders],
+    ["3 long headers", { headers: headers(3, long) }, texts.headersTooLarge],
+    ["21 bytes", { headers: { path: "x".repeat(17) } }, texts.headersTooLarge],
+    [
+      "16 UTF-16 units, 21 bytes",
+      { headers: { path: "x".repeat(6), a: "\u00e9".repeat(5) } },
+      texts.headersTooLarge,
+    ],
+    ["a long header name", { headers: { ["x".repeat(21)]: "x" } }, texts.headersTooLarge],
+  ];
+  for (const [what, fields, text] of cases) {
+    const answer = await post(request({ body: "{}", ...fields }));
+    assert.deepEqual(answer, { status: 400, type: "text/plain; charset=utf-8", body: text }, what);
+  }
+  assert.deepEqual(toHost, []);
+
+  // At the bounds; a pair of surrogates counts four bytes, not six.
+  const atBounds = [
+    { name: "plugin:x|" + "y".repeat(7) },
+    { name: "plugin:\u00e9|\u{1F600}y" },
+    { headers: headers(3, "x") },
+    { headers: { path: "x".repeat(16) } },
+    { headers: { a: "\u{1F600}".repeat(4), b: "\u00e9" } },
+  ];
+  for (const fields of atBounds) {
+    assert.equal((await post(request({ body: "{}", ...fields }))).status, 200);
+  }
+  assert.equal(toHost.length, atBounds.length);
 });
 
 test("a frame or another origin gets a refusal, and nothing reaches the host", async () => {
@@ -195,9 +257,16 @@ test("bodies in flight together stay within their bound until answered", async (
 test("byte answers come back as a buffer; a host that fails to answer is a refusal", async () => {
   let answer;
   const { post } = relayAt(own, () => answer());
-  answer = () => ({ status: 200, type: "application/octet-stream", body: "\u0001\u00ff" });
+  // Every byte, zero too, as the host writes them: one character each.
+  const every = Array.from({ length: 512 }, (_, i) => i % 256);
+  answer = () => ({
+    status: 200,
+    type: "application/octet-stream",
+    body: String.fromCharCode(...every),
+  });
   const bytes = await post(request({ body: "{}" }));
-  assert.deepEqual([...new Uint8Array(bytes.body)], [1, 255]);
+  assert.ok(bytes.body instanceof ArrayBuffer);
+  assert.deepEqual([...new Uint8Array(bytes.body)], every);
   answer = () => Promise.reject(new Error("gone"));
   assert.deepEqual(await post(request({ body: "{}" })), {
     status: 400,

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/request_body.h"
+#include "shell/request_head.h"
 #include "shell/wire_contract.h"
 
 namespace vornik::shell {
@@ -35,13 +36,21 @@ std::string relayScript(std::string_view ownOrigin) {
       {"marker", kCommandMarker},
       {"handler", kCommandHandler},
       {"bytesType", kBytesType},
+      {"jsonType", kJsonType},
       {"errorType", kErrorType},
       {"failureStatus", kFailureStatus},
+      {"keyLimit", kMaxKeyBytes},
+      {"nameLimit", kMaxCommandNameBytes},
+      {"headerCountLimit", kMaxOptionHeaders},
+      {"headerBytesLimit", kMaxOptionHeaderBytes},
       {"jsonLimit", kMaxJsonBodyBytes},
       {"rawLimit", kMaxRawBodyBytes},
       {"inFlightLimit", kMaxBodyBytesInFlight},
       {"texts",
        {
+           {"nameTooLong", nameTooLongText()},
+           {"tooManyHeaders", tooManyHeadersText()},
+           {"headersTooLarge", headersTooLargeText()},
            {"jsonTooLarge", tooLargeText(kMaxJsonBodyBytes)},
            {"rawTooLarge", tooLargeText(kMaxRawBodyBytes)},
            {"inFlightTooLarge", inFlightTooLargeText()},

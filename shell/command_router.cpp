@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
-#include <optional>
 
 #include "shell/command.h"
 #include "shell/request_body.h"
@@ -13,13 +12,6 @@
 namespace vornik::shell {
 
 namespace {
-
-// The headers the bridge itself sets; everything else is the call's own option headers.
-bool isTransportHeader(const std::string& name) {
-  return name == kKeyHeader || name == "content-type" || name == "content-length" ||
-         name == "origin" || name == "accept" || name == "referer" || name == "user-agent" ||
-         name == "accept-encoding" || name == "accept-language";
-}
 
 Result<CommandRequest> parse(IpcRequest&& ipc) {
   CommandRequest request;
@@ -37,16 +29,10 @@ Result<CommandRequest> parse(IpcRequest&& ipc) {
     }
   }
 
-  const auto typeHeader = ipc.headers.find("content-type");
-  const auto type = typeHeader == ipc.headers.end()
-                        ? std::nullopt
-                        : std::optional<std::string_view>(typeHeader->second);
-  VORNIK_TRY(auto body, parseRequestBody(type, std::move(ipc.body), ipc.name));
+  VORNIK_TRY(auto body, parseRequestBody(ipc.bodyType, std::move(ipc.body), ipc.name));
   request.args = std::move(body.args);
   request.body = std::move(body.raw);
-  for (auto& [name, value] : ipc.headers) {
-    if (!isTransportHeader(name)) request.headers.emplace(name, std::move(value));
-  }
+  request.headers = std::move(ipc.headers);
   return request;
 }
 
@@ -82,6 +68,13 @@ bool sameKey(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+Failure refuseWithoutKey(std::string_view name) {
+  // The name comes from the page: no control character of it reaches the log.
+  std::fprintf(stderr, "refused a command request without the bridge key: %s\n",
+               printableForLog(name).c_str());
+  return fail("invalid invoke key");
+}
+
 CommandRouter::CommandRouter(const ServiceRegistry& services,
                              std::shared_ptr<const CommandCheck> check,
                              std::shared_ptr<ChannelHub> channels, TaskPool& pool, Options options,
@@ -95,14 +88,12 @@ CommandRouter::CommandRouter(const ServiceRegistry& services,
 
 CommandRouter::~CommandRouter() = default;
 
+bool CommandRouter::acceptsKey(std::string_view key) const {
+  return sameKey(key, options_.bridgeKey);
+}
+
 Result<void> CommandRouter::admit(const IpcHead& head) const {
-  const auto key = head.headers.find(std::string(kKeyHeader));
-  if (key == head.headers.end() || !sameKey(key->second, options_.bridgeKey)) {
-    // The name comes from the page: no control character of it reaches the log.
-    std::fprintf(stderr, "refused a command request without the bridge key: %s\n",
-                 printableForLog(head.name).c_str());
-    return fail("invalid invoke key");
-  }
+  if (!acceptsKey(head.key)) return refuseWithoutKey(head.name);
   if (check_) {
     const bool local = head.origin == options_.ownOrigin;
     return check_->check({head.name, head.windowLabel, head.webviewLabel, head.origin, local});

@@ -7,25 +7,12 @@
 #include "shell/channel.h"
 #include "shell/command_check.h"
 #include "shell/command_fwd.h"
+#include "shell/request_head.h"
 #include "shell/service_registry.h"
 #include "shell/task_pool.h"
 #include "shell/wire_contract.h"
 
 namespace vornik::shell {
-
-// What a command request carries besides its body, as it came over the page channel, before
-// anything is trusted.
-struct IpcHead {
-  std::string name;  // full command name
-  Headers headers;   // every request header, names in lower case
-  std::string windowLabel;
-  std::string webviewLabel;
-  std::string origin;  // the origin the request comes from (requestOrigin)
-};
-
-struct IpcRequest : IpcHead {
-  Bytes body;
-};
 
 // Checks, dispatches and answers the page's commands.
 class CommandRouter {
@@ -44,6 +31,9 @@ class CommandRouter {
   ~CommandRouter();
   CommandRouter(const CommandRouter&) = delete;
   CommandRouter& operator=(const CommandRouter&) = delete;
+
+  // Whether `key` is the run's key, compared in time that depends only on the lengths.
+  bool acceptsKey(std::string_view key) const;
 
   // Decides what can be decided before the body is read: the run's key, then the command
   // check for the request's origin. The failure is the page's error text.
@@ -70,5 +60,9 @@ class CommandRouter {
 
 // Compares two texts in time that depends only on their lengths.
 bool sameKey(std::string_view a, std::string_view b);
+
+// The refusal of a request without the run's key: writes a line with `name` (the request's name,
+// or as much of it as was read) to the error output and gives the page's text.
+Failure refuseWithoutKey(std::string_view name);
 
 }  // namespace vornik::shell

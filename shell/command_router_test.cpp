@@ -71,7 +71,7 @@ class RouterTest : public ::testing::Test {
   static IpcRequest request(std::string name, std::string body = "{}") {
     IpcRequest r;
     r.name = std::move(name);
-    r.headers = {{std::string(kKeyHeader), kKey}, {"content-type", "application/json"}};
+    r.key = kKey;
     r.body.assign(body.begin(), body.end());
     r.windowLabel = r.webviewLabel = "main";
     r.origin = kServedOrigin;
@@ -114,11 +114,11 @@ TEST_F(RouterTest, RefusesAndAnswersByName) {
 
 TEST_F(RouterTest, RefusesRequestsWithoutTheRunsKey) {
   auto missing = request("plugin:echo|echo");
-  missing.headers.erase(std::string(kKeyHeader));
+  missing.key.clear();
   auto wrong = request("plugin:echo|echo");
-  wrong.headers[std::string(kKeyHeader)] = "0123456789abcdef0123456789abcdeX";
+  wrong.key = "0123456789abcdef0123456789abcdeX";
   auto shorter = request("plugin:echo|echo");
-  shorter.headers[std::string(kKeyHeader)] = "0123";
+  shorter.key = "0123";
   for (auto& r : {missing, wrong, shorter}) EXPECT_FALSE(call(r).ok());
   EXPECT_EQ(echo_->calls, 0);
 }
@@ -136,7 +136,7 @@ TEST_F(RouterTest, RefusesAnotherOrigin) {
 
 TEST_F(RouterTest, RawBodyArrivesByteExactWithTheOptionHeaders) {
   auto r = request("plugin:echo|echo");
-  r.headers["content-type"] = "application/octet-stream";
+  r.bodyType = BodyType::kBytes;
   r.headers["path"] = "%2Ftmp%2Fsheet.pdf";
   r.body.resize(5 * 1024 * 1024);
   for (std::size_t i = 0; i < r.body.size(); ++i) r.body[i] = static_cast<std::uint8_t>(i * 31);
@@ -144,8 +144,7 @@ TEST_F(RouterTest, RawBodyArrivesByteExactWithTheOptionHeaders) {
   const auto outcome = call(r);
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(std::get<Bytes>(outcome.value()), sent);
-  EXPECT_EQ(echo_->last.headers.at("path"), "%2Ftmp%2Fsheet.pdf");
-  EXPECT_EQ(echo_->last.headers.count(std::string(kKeyHeader)), 0u);
+  EXPECT_EQ(echo_->last.headers, Headers({{"path", "%2Ftmp%2Fsheet.pdf"}}));
 }
 
 TEST_F(RouterTest, RejectsArgumentsThatAreNotJson) {
@@ -271,18 +270,9 @@ TEST_F(RouterTest, DeepArgumentsAreRefusedBeforeTheyReachTheService) {
   EXPECT_EQ(echo_->calls, 0);
 }
 
-TEST_F(RouterTest, AnUpperCaseOctetStreamTypeKeepsTheBodyRaw) {
-  auto r = request("plugin:echo|echo", "not json at all");
-  r.headers["content-type"] = "APPLICATION/OCTET-STREAM";
-  const auto outcome = call(r);
-  ASSERT_TRUE(outcome.ok()) << outcome.error();
-  const auto& bytes = std::get<Bytes>(outcome.value());
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not json at all");
-}
-
 TEST_F(RouterTest, TheRefusedKeyLineShowsNoControlCharacterOfTheName) {
   auto r = request("plugin:echo|echo\n\x1b[31mforged line");
-  r.headers.erase(std::string(kKeyHeader));
+  r.key.clear();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(router_.admit(r).ok());
   const auto log = ::testing::internal::GetCapturedStderr();

@@ -2,32 +2,10 @@
 
 #include <string>
 
-#include "shell/wire_contract.h"
-
 namespace vornik::shell {
 
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
-bool isRawContentType(std::string_view contentType) {
-  // The media type is everything before the first ";", without surrounding blanks.
-  auto type = contentType.substr(0, contentType.find(';'));
-  while (!type.empty() && isBlank(type.front())) type.remove_prefix(1);
-  while (!type.empty() && isBlank(type.back())) type.remove_suffix(1);
-  if (type.size() != kBytesType.size()) return false;
-  for (std::size_t i = 0; i < kBytesType.size(); ++i) {
-    if (lower(type[i]) != kBytesType[i]) return false;
-  }
-  return true;
-}
-
-std::size_t maxBodyBytes(std::optional<std::string_view> contentType) {
-  return contentType && isRawContentType(*contentType) ? kMaxRawBodyBytes : kMaxJsonBodyBytes;
+std::size_t maxBodyBytes(BodyType type) {
+  return type == BodyType::kBytes ? kMaxRawBodyBytes : kMaxJsonBodyBytes;
 }
 
 std::string tooLargeText(std::size_t limit) {
@@ -107,10 +85,9 @@ Result<Json> parseJsonArguments(std::string_view text) {
   return parsed;
 }
 
-Result<RequestBody> parseRequestBody(std::optional<std::string_view> contentType, Bytes body,
-                                     std::string_view name) {
+Result<RequestBody> parseRequestBody(BodyType type, Bytes body, std::string_view name) {
   RequestBody parsed;
-  if (contentType && isRawContentType(*contentType)) {
+  if (type == BodyType::kBytes) {
     parsed.raw = std::move(body);
     return parsed;
   }

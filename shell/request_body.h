@@ -7,6 +7,7 @@
 #include "shell/bounded_json.h"
 #include "shell/command.h"
 #include "shell/result.h"
+#include "shell/wire_contract.h"
 
 namespace vornik::shell {
 
@@ -22,12 +23,8 @@ inline constexpr std::size_t kMaxJsonDepth = kMaxOutsideJsonDepth;
 // bound. Concurrent requests would otherwise hold as many times the bound as the page sends.
 inline constexpr std::size_t kMaxBodyBytesInFlight = std::size_t{256} << 20;
 
-// Whether a Content-Type header names raw bytes ("application/octet-stream", in any letter
-// case, with or without parameters).
-bool isRawContentType(std::string_view contentType);
-
-// The body bound that applies to a request of this content type.
-std::size_t maxBodyBytes(std::optional<std::string_view> contentType);
+// The body bound that applies to a request body of this type.
+std::size_t maxBodyBytes(BodyType type);
 
 // The text the page gets for a body over the bound.
 std::string tooLargeText(std::size_t limit);
@@ -54,9 +51,8 @@ struct RequestBody {
   std::optional<Bytes> raw;    // the bytes when the body is raw
 };
 
-// Reads a command's body as the content type says: raw bytes handed on as they are, anything
-// else JSON. `name` is the command's name for the error texts.
-Result<RequestBody> parseRequestBody(std::optional<std::string_view> contentType, Bytes body,
-                                     std::string_view name);
+// Reads a command's body as its type says: raw bytes handed on as they are, JSON parsed. `name`
+// is the command's name for the error texts.
+Result<RequestBody> parseRequestBody(BodyType type, Bytes body, std::string_view name);
 
 }  // namespace vornik::shell

@@ -13,23 +13,8 @@ std::string nested(std::size_t depth, std::string_view inner = "1") {
   return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
 }
 
-TEST(RequestBody, RecognisesRawBytesInAnyLetterCase) {
-  const std::pair<const char*, bool> cases[] = {
-      {"application/octet-stream", true},
-      {"APPLICATION/OCTET-STREAM", true},
-      {"Application/Octet-Stream; charset=binary", true},
-      {"  application/octet-stream  ;x=1", true},
-      {"application/octet-streamx", false},
-      {"application/octet", false},
-      {"application/json", false},
-      {"text/plain;charset=UTF-8", false},
-      {"", false},
-  };
-  for (const auto& [type, raw] : cases) EXPECT_EQ(isRawContentType(type), raw) << type;
-}
-
-TEST(RequestBody, UpperCaseRawBodyIsNotReadAsJson) {
-  auto body = parseRequestBody("APPLICATION/OCTET-STREAM", bytesOf("%PDF-1.7"), "plugin:x|y");
+TEST(RequestBody, ARawBodyIsNotReadAsJson) {
+  auto body = parseRequestBody(BodyType::kBytes, bytesOf("%PDF-1.7"), "plugin:x|y");
   ASSERT_TRUE(body.ok()) << body.error();
   ASSERT_TRUE(body->raw.has_value());
   EXPECT_EQ(*body->raw, bytesOf("%PDF-1.7"));
@@ -59,35 +44,34 @@ TEST(RequestBody, RefusesDeepArgumentsAtParseTime) {
       R"({"db":"sqlite:x.db","query":"SELECT 1","values":)" + nested(50000) + "}";
   const std::string deepRid = R"({"rid":)" + nested(50000, "{}") + "}";
   for (const auto& text : {deepValues, deepRid}) {
-    auto body = parseRequestBody("application/json", bytesOf(text), "plugin:sql|select");
+    auto body = parseRequestBody(BodyType::kJson, bytesOf(text), "plugin:sql|select");
     ASSERT_FALSE(body.ok());
     EXPECT_EQ(body.error(),
               "JSON nested more than 64 levels deep in the arguments of plugin:sql|select");
   }
-  auto fine = parseRequestBody("application/json", bytesOf(R"({"values":)" + nested(63) + "}"),
+  auto fine = parseRequestBody(BodyType::kJson, bytesOf(R"({"values":)" + nested(63) + "}"),
                                "plugin:sql|select");
   ASSERT_TRUE(fine.ok()) << fine.error();
 }
 
 TEST(RequestBody, ReadsJsonAndReportsWhatIsNot) {
-  auto json = parseRequestBody(std::nullopt, bytesOf(R"({"a":1})"), "plugin:x|y");
+  auto json = parseRequestBody(BodyType::kJson, bytesOf(R"({"a":1})"), "plugin:x|y");
   ASSERT_TRUE(json.ok());
   EXPECT_EQ(json->args, Json({{"a", 1}}));
   EXPECT_FALSE(json->raw.has_value());
 
-  auto empty = parseRequestBody("application/json", {}, "plugin:x|y");
+  auto empty = parseRequestBody(BodyType::kJson, {}, "plugin:x|y");
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->args, Json::object());
 
-  auto broken = parseRequestBody("application/json", bytesOf("{not json"), "plugin:x|y");
+  auto broken = parseRequestBody(BodyType::kJson, bytesOf("{not json"), "plugin:x|y");
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error(), "invalid JSON in the arguments of plugin:x|y");
 }
 
 TEST(RequestBody, RawBodiesMayBeLargerThanJsonBodies) {
-  EXPECT_EQ(maxBodyBytes("application/octet-stream"), kMaxRawBodyBytes);
-  EXPECT_EQ(maxBodyBytes("application/json"), kMaxJsonBodyBytes);
-  EXPECT_EQ(maxBodyBytes(std::nullopt), kMaxJsonBodyBytes);
+  EXPECT_EQ(maxBodyBytes(BodyType::kBytes), kMaxRawBodyBytes);
+  EXPECT_EQ(maxBodyBytes(BodyType::kJson), kMaxJsonBodyBytes);
   // An answer sheet of a long test is tens of megabytes.
   EXPECT_GE(kMaxRawBodyBytes, std::size_t{100} << 20);
   EXPECT_EQ(tooLargeText(kMaxRawBodyBytes),

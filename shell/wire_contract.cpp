@@ -14,6 +14,12 @@ std::string channelArgument(std::uint32_t id) {
   return std::string(kChannelArgumentPrefix) + std::to_string(id);
 }
 
+std::optional<BodyType> bodyTypeOf(std::string_view type) {
+  if (type == kJsonType) return BodyType::kJson;
+  if (type == kBytesType) return BodyType::kBytes;
+  return std::nullopt;
+}
+
 bool isCommandPath(std::string_view path) { return path.starts_with(kIpcPrefix); }
 
 }  // namespace vornik::shell

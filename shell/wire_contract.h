@@ -26,13 +26,16 @@ inline constexpr char kCommandHandler[] = "vornikCommand";
 inline constexpr std::string_view kIpcPrefix = "/.ipc/";
 inline constexpr std::string_view kFetchRefusal =
     "commands are not taken over fetch: the page calls them through its bridge's invoke";
-// The request header with the run's key, in lower case as the host reads header names.
-inline constexpr std::string_view kKeyHeader = "x-vornik-key";
 
 // Body types: a raw request body and a byte answer; a JSON body and answer; an error answer.
 inline constexpr std::string_view kBytesType = "application/octet-stream";
 inline constexpr std::string_view kJsonType = "application/json";
 inline constexpr std::string_view kErrorType = "text/plain; charset=utf-8";
+
+// What a request body is: JSON arguments or raw bytes.
+enum class BodyType { kJson, kBytes };
+// The body type a request names, by its text exactly as the relay writes it.
+std::optional<BodyType> bodyTypeOf(std::string_view type);
 // The status of an answer, and of every refusal and failure (its text is the body).
 inline constexpr int kAnswerStatus = 200;
 inline constexpr int kFailureStatus = 400;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "shell/bridge_script.h"
 #include "shell/testing/script_context.h"
@@ -75,6 +76,18 @@ TEST(WireContract, TheWakeScriptCallsTheBridgesHookWhenThereIsOne) {
     ASSERT_TRUE(woken.ok()) << woken.error();
     EXPECT_EQ(*woken, c.woken);
   }
+}
+
+TEST(WireContract, ABodyTypeIsOneOfTheTwoTextsExactly) {
+  const std::pair<const char*, std::optional<BodyType>> cases[] = {
+      {"application/json", BodyType::kJson},
+      {"application/octet-stream", BodyType::kBytes},
+      {"APPLICATION/OCTET-STREAM", std::nullopt},
+      {"application/octet-stream; charset=binary", std::nullopt},
+      {"text/plain", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, type] : cases) EXPECT_EQ(bodyTypeOf(text), type) << text;
 }
 
 }  // namespace

@@ -4,8 +4,15 @@
 // application still running and nothing executed. Pages and frames of other origins cannot load
 // at all (attacks-web.test.mjs).
 import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
 import { after, before, test } from "node:test";
-import { launchApp, peakResident, waitUntil, wireCallScript } from "./lib/harness.mjs";
+import {
+  launchApp,
+  peakResident,
+  residentBytes,
+  waitUntil,
+  wireCallScript,
+} from "./lib/harness.mjs";
 
 const db = "sqlite:typingtest.db";
 const MiB = 1024 * 1024;
@@ -214,6 +221,48 @@ test("only the page's own top document may send command requests", async () => {
     text: "command requests come only from the application's own page",
   });
   await assertAlive("a frame's request");
+});
+
+test("names and option headers too large are refused before the host reads them", async (t) => {
+  // Writing 5 sets the host's peak resident memory back to what is resident now.
+  await writeFile(`/proc/${app.pid}/clear_refs`, "5");
+  const atRest = await residentBytes(app.pid);
+  const started = Date.now();
+  // One text of 64 Mi characters serves every row. The 500,000 headers are a list's entries,
+  // named by their indices: a record of as many names takes seconds longer to make and send.
+  const answers = await inPage(
+    `const long = "x".repeat(64 * 1024 * 1024);
+     const sixteen = {};
+     for (let i = 0; i < 16; i++) sixteen["h" + i] = long;
+     const many = new Array(500000).fill("x");
+     const send = (name, headers, key = window.__VORNIK_IPC__.key) => {
+       const channel = new MessageChannel();
+       const answered = new Promise((resolve) => (channel.port1.onmessage = ({ data }) => resolve(data)));
+       const request = { name, key, headers, type: "${json}", body: "{}" };
+       window.postMessage({ __vornikCommand: request }, location.origin, [channel.port2]);
+       return answered.then((answer) => ({ ok: answer.status === 200, text: String(answer.body) }));
+     };
+     return [
+       await send(long, {}),
+       await send("plugin:app|version", sixteen),
+       await send("plugin:app|version", many),
+       await send("plugin:app|version", many, "0".repeat(32)),
+     ];`,
+  );
+  t.diagnostic(`four oversized requests answered in ${Date.now() - started} ms`);
+  const refused = (text) => ({ ok: false, text: `command request too large: ${text}` });
+  const tooMany = refused("it has more than 32 option headers");
+  assert.deepEqual(answers, [
+    refused("its name is over the limit of 256 bytes"),
+    refused("its option headers are over the limit of 64 KiB"),
+    tooMany,
+    tooMany,
+  ]);
+  await assertAlive("oversized names and headers");
+  // A name or headers read by the host once took it from 160 MiB to more than a gibibyte.
+  t.diagnostic(`resident memory of the host at rest: ${Math.round(atRest / MiB)} MiB`);
+  const peak = await peakResident(t, app.pid);
+  assert.ok(peak - atRest < 64 * MiB, `the host grew from ${atRest} to ${peak} bytes`);
 });
 
 test("bodies in flight together are bounded", async (t) => {
