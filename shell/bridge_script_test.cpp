@@ -72,8 +72,8 @@ TEST(BridgeScript, TheRelayKeepsTheBoundsTheHostEnforces) {
   const auto refused = [](const std::string& text) {
     return nlohmann::json{{"status", kFailureStatus}, {"type", kErrorType}, {"body", text}};
   };
-  const auto jsonLimit = maxBodyBytes(kJsonType);
-  const auto rawLimit = maxBodyBytes(kBytesType);
+  const auto jsonLimit = maxBodyBytes(BodyType::kJson);
+  const auto rawLimit = maxBodyBytes(BodyType::kBytes);
   // Requests at the JSON bound (one text for all), the last one shorter, that hold the whole
   // in-flight bound.
   std::string fill = "var full = " + text(jsonLimit) + ";";
