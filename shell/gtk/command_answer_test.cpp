@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/command.h"
+#include "shell/testing/script_context.h"
 
 namespace vornik::shell::gtk {
 namespace {
@@ -17,10 +18,10 @@ class AnswerRecord : public ::testing::Test {
  protected:
   // Evaluates `expression` with `answer` bound to the record, as JSON text.
   std::string readBack(const CommandOutcome& outcome, const char* expression) {
-    const auto record = answerRecord(context_.get(), outcome);
-    jsc_context_set_value(context_.get(), "answer", record.get());
+    const auto record = answerRecord(script_.get(), outcome);
+    jsc_context_set_value(script_.get(), "answer", record.get());
     const auto value = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(
-        context_.get(), (std::string("JSON.stringify(") + expression + ")").c_str(), -1));
+        script_.get(), (std::string("JSON.stringify(") + expression + ")").c_str(), -1));
     char* text = jsc_value_to_string(value.get());
     std::string result = text ? text : "";
     g_free(text);
@@ -32,7 +33,7 @@ class AnswerRecord : public ::testing::Test {
     return readBack(outcome, "Array.from(answer.body, (c) => c.charCodeAt(0))");
   }
 
-  GObjectPtr<JSCContext> context_ = GObjectPtr<JSCContext>::adopt(jsc_context_new());
+  shell::testing::ScriptContext script_;
 };
 
 std::string codesOf(const std::u16string& text) {

@@ -6,6 +6,7 @@
 
 #include "shell/command.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/testing/script_context.h"
 
 namespace vornik::shell::gtk {
 namespace {
@@ -27,7 +28,7 @@ class CommandMessageReader : public ::testing::Test {
   }
 
   GObjectPtr<JSCValue> evaluate(const char* script) {
-    return GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(context_.get(), script, -1));
+    return GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(script_.get(), script, -1));
   }
 
   // Reads the message `script` evaluates to.
@@ -44,7 +45,7 @@ class CommandMessageReader : public ::testing::Test {
     return result;
   }
 
-  GObjectPtr<JSCContext> context_ = GObjectPtr<JSCContext>::adopt(jsc_context_new());
+  shell::testing::ScriptContext script_;
   ServiceRegistry registry_;
   TaskPool pool_{1};
   CommandRouter router_{

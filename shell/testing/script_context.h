@@ -20,6 +20,9 @@ class ScriptContext {
   // when it has none), or the text of the exception it threw.
   Result<std::string> run(std::string_view script);
 
+  // The context itself, for tests that build values in it by hand.
+  JSCContext* get() const { return context_.get(); }
+
  private:
   gtk::GObjectPtr<JSCContext> context_;
 };
