@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Checks the Debian package with dpkg-deb, its program's hardening and lintian. Given a build
-# tree, it first makes the package from it (no second build) into a throw-away folder; given
-# a .deb, it checks that file. It never installs the package.
-#   packaging/check-package.sh <build tree> [cpack]
-#   packaging/check-package.sh <package.deb>
+# Checks the Debian package with dpkg-deb, its program's hardening and lintian, that its
+# copyright file covers every package the front end's build bundled, that its postrm removes
+# the update helper's folder on purge (installing and purging it in a throw-away root), and that
+# it is reproducible: the package made again from the same build tree must be the same bytes.
+# Given only a build tree, it makes the package from it twice (no second build) into a
+# throw-away folder; given a .deb made from that tree too, it checks that file and makes one
+# more to compare. Both use SOURCE_DATE_EPOCH, else packaging/source-date-epoch.sh.
+#   packaging/check-package.sh <build tree> [cpack] [package.deb]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [[ $1 == *.deb ]]; then
-  deb=$1
-else
-  build=$(cd "$1" && pwd)
-  cpack=${2:-cpack}
-  if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log" >&2
+build=$(cd "$1" && pwd)
+cpack=${2:-cpack}
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$here/source-date-epoch.sh")}
+export SOURCE_DATE_EPOCH
+make_package() {  # make_package <folder>: prints the path of the package made there
+  if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$1" >"$1.log" 2>&1; then
+    cat "$1.log" >&2
     exit 1
   fi
-  deb=$(ls "$work"/vornik-demo_*.deb)
+  ls "$1"/vornik-demo_*.deb
+}
+if [[ -n ${3:-} ]]; then
+  deb=$3
+else
+  deb=$(make_package "$work/first")
 fi
+again=$(make_package "$work/again")
+
 failures=0
 expect() {  # expect <what> <text> <extended regex>
   if ! grep -Eq -- "$3" <<<"$2"; then
@@ -80,6 +90,54 @@ for program in ./usr/bin/vornik-demo ./usr/lib/vornik-demo/install-update; do
     failures=$((failures + 1))
   fi
 done
+
+# Reproducible: the same build tree gives the same bytes, dates included.
+if ! cmp -s "$deb" "$again"; then
+  echo "FAIL: the package made again from $build differs from $deb:" >&2
+  for part in --ctrl-tarfile --fsys-tarfile; do
+    diff <(dpkg-deb "$part" "$deb" | tar -tv --full-time) \
+      <(dpkg-deb "$part" "$again" | tar -tv --full-time) | head -n 12 >&2 || true
+  done
+  failures=$((failures + 1))
+fi
+
+# Every package whose files the front end's build bundled has its paragraph in the copyright
+# file, under the path it came from.
+copyright=$(file_of ./usr/share/doc/vornik-demo/copyright)
+bundled_packages=$(sed -nE 's#^(.*node_modules/(@[^/]+/)?[^/]+)/.*#frontend/\1/*#p' \
+  "$build/frontend/bundled-files.txt" | sort -u)
+expect "bundled packages" "$bundled_packages" '^frontend/node_modules/react/\*$'
+while read -r pattern; do
+  if ! grep -Fxq -e "Files: $pattern" -e " $pattern" <<<"$copyright"; then
+    echo "FAIL: copyright: no Files paragraph for the bundled $pattern" >&2
+    failures=$((failures + 1))
+  fi
+done <<<"$bundled_packages"
+expect "copyright of the JSON headers" "$copyright" '^Files: /usr/include/nlohmann/\*$'
+
+# The postrm, a maintainer script (0755), removes the update helper's work folder on purge and
+# only then: the package is installed into a throw-away root, the folder made, the package
+# removed (the folder stays), then purged (it goes). dpkg runs the script without chroot and
+# with DPKG_ROOT set, so the script must honour it to stay inside that root.
+expect "postrm" "$(dpkg-deb --ctrl-tarfile "$deb" | tar -tv)" '^-rwxr-xr-x root/root .* \./postrm$'
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg_root() {
+  dpkg --root="$root" --force-script-chrootless --force-depends --force-not-root \
+    --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; return 1; }
+}
+if dpkg_root --install "$deb" && mkdir -p "$root/var/cache/vornik-demo/update-1" &&
+  dpkg_root --remove vornik-demo && [[ -d $root/var/cache/vornik-demo/update-1 ]] &&
+  dpkg_root --purge vornik-demo; then
+  if [[ -e $root/var/cache/vornik-demo ]]; then
+    echo "FAIL: postrm: /var/cache/vornik-demo is left after purge" >&2
+    failures=$((failures + 1))
+  fi
+else
+  echo "FAIL: postrm: installing, removing and purging in a throw-away root" >&2
+  failures=$((failures + 1))
+fi
 
 # Lintian: every tag it reports, also the informational ones, is shown; errors, warnings and
 # the hardening, section and manual page tags fail the check.
