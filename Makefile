@@ -25,8 +25,8 @@ build-release: deps
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 # The package is checked as it is made: contents, the program's hardening, lintian, the copyright
-# file against what the front end bundled, the postrm, and the same bytes when it is made again.
-# Its files carry the last commit's time (SOURCE_DATE_EPOCH), not the time it was made.
+# file against what the front end bundled, the postrm, its dates, and the same bytes when it is
+# made again. Its files carry the last commit's time (SOURCE_DATE_EPOCH), not the time of making.
 PACKAGE_DATE = $(or $(SOURCE_DATE_EPOCH),$(shell packaging/source-date-epoch.sh))
 
 package: build-release

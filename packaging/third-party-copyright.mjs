@@ -17,8 +17,9 @@ import { join, relative } from "node:path";
 import { parseArgs } from "node:util";
 
 // The licences the bundled packages may declare (SPDX identifiers, as a package.json gives
-// them), with the name the machine-readable copyright format uses. A licence whose text Debian
-// ships in /usr/share/common-licenses is referred to there rather than copied (Debian policy).
+// them, and the format's own "Expat" that Debian's copyright files use), with the name the
+// machine-readable copyright format uses. A licence whose text Debian ships in
+// /usr/share/common-licenses is referred to there rather than copied (Debian policy).
 const knownLicences = new Map([
   ["MIT", { name: "Expat" }],
   ["Expat", { name: "Expat" }],
@@ -34,7 +35,7 @@ const embedded = "/usr/bin/vornik-demo";
 
 // A package's licence in copyright-format terms, or an error. An "or" offers a choice, so the
 // known alternatives are kept (an npm "SEE LICENSE IN <file>" alternative is not one); an
-// "and" needs every part known. Mixed operators and exceptions are not handled.
+// "and" needs every part known. Mixed operators and exceptions count as unknown.
 function licenceOf(expression) {
   const text = String(expression ?? "")
     .trim()
@@ -88,8 +89,9 @@ function readPackage(frontend, folder) {
   const label = `${manifest.name} ${manifest.version}`;
   const licence = licenceOf(manifest.license);
   if (licence.error) return { error: `${label}: ${licence.error}` };
-  const files = readdirSync(dir)
-    .filter((name) => /^(licen[cs]e|copying)([-._].*)?$/i.test(name))
+  const files = readdirSync(dir, { withFileTypes: true })
+    .filter((entry) => entry.isFile() && /^(licen[cs]e|copying)([-._].*)?$/i.test(entry.name))
+    .map((entry) => entry.name)
     .sort();
   if (files.length === 0) {
     return { error: `${label}: no licence file (LICENSE, LICENCE or COPYING) in ${dir}` };
