@@ -24,10 +24,15 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
-# The package is checked as it is made: contents, the program's hardening, lintian.
+# The package is checked as it is made: contents, the program's hardening, lintian, the copyright
+# file against what the front end bundled, the postrm, its dates, and the same bytes when it is
+# made again. Its files carry the last commit's time (SOURCE_DATE_EPOCH), not the time of making.
+PACKAGE_DATE = $(or $(SOURCE_DATE_EPOCH),$(shell packaging/source-date-epoch.sh))
+
 package: build-release
-	cd $(RELEASE_DIR) && cpack -G DEB
-	packaging/check-package.sh $(RELEASE_DIR)/vornik-demo_*.deb
+	cd $(RELEASE_DIR) && SOURCE_DATE_EPOCH=$(PACKAGE_DATE) cpack -G DEB
+	SOURCE_DATE_EPOCH=$(PACKAGE_DATE) packaging/check-package.sh $(RELEASE_DIR) cpack \
+	  $(RELEASE_DIR)/vornik-demo_*.deb
 
 run: build-release
 	@scripts/run-app.sh $(RELEASE_DIR)/vornik-demo

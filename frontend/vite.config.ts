@@ -2,6 +2,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+import { withBundledFileList } from "./bundledFiles";
 
 // "@/x" names frontend/x from anywhere in the front end (also in tsconfig.json and ESLint).
 const frontendDir = fileURLToPath(new URL(".", import.meta.url));
@@ -11,7 +12,8 @@ const frontendDir = fileURLToPath(new URL(".", import.meta.url));
 export default defineConfig({
   base: "/",
   publicDir: "assets",
-  plugins: [react(), tailwindcss()],
+  // A production build from CMake also lists the files it bundles, for the copyright file.
+  plugins: [react(), ...withBundledFileList(process.env.VORNIK_BUNDLED_FILES, tailwindcss())],
   resolve: { alias: [{ find: /^@\//, replacement: frontendDir }] },
   build: {
     outDir: process.env.VORNIK_DIST ?? "dist",
