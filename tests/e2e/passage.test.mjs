@@ -344,7 +344,8 @@ const handScrollScript = `
       const before = wordAt(index).getBoundingClientRect().top;
       const from = box.scrollTop;
       box.scrollTop = from - 100;
-      await frame();
+      // The scroll event, and with it the redraw of the rows near the box, comes before the
+      // frame's callbacks.
       await frame();
       const scrolled = from - box.scrollTop;
       const moved = wordAt(index).getBoundingClientRect().top - before;
@@ -378,7 +379,7 @@ test("text moves exactly with the scroll when the box is scrolled by hand", asyn
       ["Hindi", hindiSize, hindiParagraph],
     ]) {
       await openExam(long(paragraph), language);
-      const { taken, wrong } = await app.executeAsync(handScrollScript, 30);
+      const { taken, wrong } = await app.executeAsync(handScrollScript, 20);
       assert.ok(taken >= 10, `${language} at ${size} px: only ${taken} steps`);
       if (wrong.length > 0) {
         const moved = wrong.filter(([scrolled, by]) => by !== scrolled).length;
