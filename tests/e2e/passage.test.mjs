@@ -5,7 +5,8 @@
 // style): the two must break every line at the same word. Several window widths, both text
 // sizes of the settings, English and DevLys-encoded Hindi (drawn in a fallback font here), very
 // long words and punctuation; and drawn lines made wrong on purpose (the words' letter spacing
-// changed after they were measured) must fall back to natural flow.
+// changed after they were measured) must fall back to natural flow. Scrolled by hand, the text
+// must move exactly with the scroll while lines come into the document and leave it.
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
 import { launchApp, sleep, waitUntil, wireCallScript, xdotool } from "./lib/harness.mjs";
