@@ -129,7 +129,10 @@ describe("drawing the tokens", () => {
   it("shows a whitespace-only passage as blanks and line breaks, without a caret", () => {
     const { container } = show("  \n\n \t ", "abc ");
     expect(container.querySelectorAll("[data-word]")).toHaveLength(0);
-    expect(container.querySelectorAll("br")).toHaveLength(2);
+    const lineBreaks = [...container.querySelectorAll("br")].filter(
+      (lineBreak) => !lineBreak.closest("[data-row-probe]"),
+    );
+    expect(lineBreaks).toHaveLength(2);
     expect(container.querySelector("[data-caret]")).toBeNull();
   });
 

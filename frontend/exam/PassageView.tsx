@@ -12,7 +12,7 @@ import { flushSync } from "react-dom";
 import { alignTypedWords, passageWords, tokenizePassage } from "./alignment";
 import { changedWords, type DrawnLook, type MarkState } from "./passageChanges";
 import { caretPosition } from "./passageMarks";
-import { measuredLineHeight, WordMeasure } from "./passageMeasure";
+import { measuredLineHeight, RowProbe, WordMeasure } from "./passageMeasure";
 import { splitIntoParagraphs } from "./passageParagraphs";
 import { heightOf, rowOfWord, rowsIn, type PassageRow } from "./passageRows";
 import { EmptyLine, FlowParagraph, PassageLine } from "./PassageRows";
@@ -20,6 +20,7 @@ import { useCaretPulse } from "./useCaretPulse";
 import { useLineCheck } from "./useLineCheck";
 import { caretBorderPx, noFallback, usePassageRows, type FlowFallback } from "./usePassageRows";
 import { usePassageScroll } from "./usePassageScroll";
+import { useRowHeight } from "./useRowHeight";
 import { useWordWidths } from "./useWordWidths";
 
 export interface PassageViewProps {
@@ -70,6 +71,7 @@ export const PassageView = memo(function PassageView({
   const boxRef = useRef<HTMLDivElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
   const caretRef = useRef<HTMLSpanElement>(null);
+  const probeRef = useRef<HTMLDivElement>(null);
 
   // Measured before the first frame, so the box never shows at the default height.
   const [lineHeight, setLineHeight] = useState(defaultLineHeight);
@@ -86,6 +88,8 @@ export const PassageView = memo(function PassageView({
     hindi,
     textStyle,
   );
+  // The box is five line heights tall; rows stand where the web view draws them.
+  const rowHeight = useRowHeight(probeRef, lineHeight, widths);
 
   const available = useTextWidth(textRef, widths, notLaidOut, retry);
 
@@ -96,14 +100,14 @@ export const PassageView = memo(function PassageView({
     words,
     widths,
     available,
-    lineHeight,
+    rowHeight,
     caretWord,
     fallback,
   });
-  useLineCheck({ textRef, layout, lines, metrics, lineHeight, fallback, setFallback });
+  useLineCheck({ textRef, layout, lines, metrics, rowHeight, fallback, setFallback });
 
   const boxHeight = visibleLines * lineHeight;
-  const margin = marginLines * lineHeight;
+  const margin = marginLines * rowHeight;
   const viewTop = usePassageScroll({
     boxRef,
     textRef,
@@ -112,6 +116,7 @@ export const PassageView = memo(function PassageView({
     typed,
     currentWordIndex: alignment.currentWordIndex,
     lineHeight,
+    rowHeight,
     margin,
   });
 
@@ -120,7 +125,7 @@ export const PassageView = memo(function PassageView({
   const caretRow = caret ? rowOfWord(layout, caret.word) : -1;
   const bands: Array<[number, number]> = [[viewTop - margin, viewTop + boxHeight + margin]];
   if (caretRow >= 0) {
-    const centred = layout.tops[caretRow] - boxHeight / 2 + lineHeight / 2;
+    const centred = layout.tops[caretRow] - boxHeight / 2 + rowHeight / 2;
     const target = Math.max(0, Math.min(centred, height - boxHeight));
     bands.push([target - margin, target + boxHeight + margin]);
   }
@@ -178,6 +183,7 @@ export const PassageView = memo(function PassageView({
         style={textStyle}
       >
         {measuring && distinct && <WordMeasure words={distinct} />}
+        <RowProbe ref={probeRef} />
         {parts}
       </div>
     </div>

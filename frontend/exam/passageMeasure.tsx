@@ -1,4 +1,4 @@
-import { Fragment, memo } from "react";
+import { Fragment, memo, type Ref } from "react";
 import { PassageWord } from "./PassageWord";
 
 /** Widths of the passage's words as drawn (without the caret), and the gap of a blank. */
@@ -68,4 +68,29 @@ export function measuredLineHeight(element: HTMLElement): number | null {
   if (!value.endsWith("px")) return null;
   const pixels = Number.parseFloat(value);
   return Number.isFinite(pixels) && pixels > 0 ? pixels : null;
+}
+
+/**
+ * An empty line drawn in the text's style where it is never shown and takes no room, to read the
+ * height the web view gives a drawn line (an empty line and a line of words alike). That height
+ * is not always the text's line height: the web view here draws a line of 22.75 px as 22 px. The
+ * rows not in the document stand in at the drawn height, or the text would jump as they come in.
+ */
+export function RowProbe({ ref }: { ref: Ref<HTMLDivElement> }) {
+  return (
+    <div
+      ref={ref}
+      aria-hidden="true"
+      data-row-probe=""
+      className="pointer-events-none invisible absolute top-0 left-0"
+    >
+      <br />
+    </div>
+  );
+}
+
+/** The height of the line drawn by `RowProbe` in px, or null when it is not laid out. */
+export function measuredRowHeight(probe: HTMLElement): number | null {
+  const height = probe.getBoundingClientRect().height;
+  return Number.isFinite(height) && height > 0 ? height : null;
 }

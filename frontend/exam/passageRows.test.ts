@@ -7,13 +7,13 @@ import { heightOf, layoutRows, rowOfWord, rowsIn } from "./passageRows";
 // Paragraphs: "a b c d e" (words 0-4), an empty line, "f g" (5-6), "h i j" (7-9).
 const paragraphs = splitIntoParagraphs(tokenizePassage("a b c d e\n\nf g\nh i j"));
 
-// The first paragraph in lines of 2, 2 and 1 words; the third in natural flow, 50 px tall; the
-// last in one line. Lines are 20 px tall.
+// The first paragraph in lines of 2, 2 and 1 words; the third in natural flow, measured 50 px
+// tall; the last in one line. Rows are 20 px tall.
 const layout = layoutRows(
   paragraphs,
   (index) =>
     index === 2
-      ? { flow: chunksOf(paragraphs[2]), height: 50 }
+      ? { flow: chunksOf(paragraphs[2]), measured: 50, lineCount: 2 }
       : { lines: blocksOf(paragraphs[index], index === 0 ? [2, 2, 1] : [3]) },
   20,
 );
@@ -31,6 +31,20 @@ describe("the passage's rows", () => {
     expect(layout.tops).toEqual([0, 20, 40, 60, 80, 130, 150]);
     expect(heightOf(layout)).toBe(150);
     expect(layout.firstWords).toEqual([0, 2, 4, 5, 5, 7]);
+  });
+
+  it("stands in for an unmeasured paragraph in flow by its lines at the drawn row height", () => {
+    // Rows drawn 22 px tall where the text's line height is 22.75 px: every stand-in is a
+    // whole number of drawn rows, so a row that comes into the document takes exactly its room.
+    const unmeasured = layoutRows(
+      paragraphs,
+      (index) =>
+        index === 2
+          ? { flow: chunksOf(paragraphs[2]), measured: undefined, lineCount: 2 }
+          : { lines: blocksOf(paragraphs[index], index === 0 ? [2, 2, 1] : [3]) },
+      22,
+    );
+    expect(unmeasured.tops).toEqual([0, 22, 44, 66, 88, 132, 154]);
   });
 
   it("finds the row that draws a word, past an empty line", () => {

@@ -21,15 +21,22 @@ export interface RowLayout {
 
 /**
  * How a paragraph is drawn: as its lines, or in natural flow as one block (its words in chunks)
- * of the given height.
+ * of its measured height, or, until it has been drawn and measured, of as many rows as it is
+ * thought to take.
  */
 export type ParagraphDrawing =
-  { lines: readonly PassageBlock[] } | { flow: readonly PassageBlock[]; height: number };
+  | { lines: readonly PassageBlock[] }
+  | { flow: readonly PassageBlock[]; measured: number | undefined; lineCount: number };
 
+/**
+ * Stacks the rows of the passage, each line and empty line `rowHeight` tall: the height the web
+ * view gives a drawn line, so that a row that comes into the document takes exactly the room
+ * that stood in for it.
+ */
 export function layoutRows(
   paragraphs: readonly PassageParagraph[],
   drawingOf: (paragraph: number) => ParagraphDrawing,
-  lineHeight: number,
+  rowHeight: number,
 ): RowLayout {
   const rows: PassageRow[] = [];
   const tops: number[] = [];
@@ -43,14 +50,14 @@ export function layoutRows(
   };
   for (const [index, paragraph] of paragraphs.entries()) {
     if (paragraph.wordCount === 0) {
-      add({ kind: "empty", key: `e${index}`, paragraph: index }, lineHeight, paragraph.firstWord);
+      add({ kind: "empty", key: `e${index}`, paragraph: index }, rowHeight, paragraph.firstWord);
       continue;
     }
     const drawing = drawingOf(index);
     if ("flow" in drawing) {
       add(
         { kind: "flow", key: `f${index}`, paragraph: index, blocks: drawing.flow },
-        drawing.height,
+        drawing.measured ?? drawing.lineCount * rowHeight,
         paragraph.firstWord,
       );
       continue;
@@ -58,7 +65,7 @@ export function layoutRows(
     for (const block of drawing.lines) {
       add(
         { kind: "line", key: `l${block.firstWord}`, paragraph: index, block },
-        lineHeight,
+        rowHeight,
         block.firstWord,
       );
     }

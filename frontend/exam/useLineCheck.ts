@@ -11,19 +11,26 @@ import type { FlowFallback } from "./usePassageRows";
 const placeTolerance = wrapTolerance + 2 / 64;
 
 /**
+ * Two heights read from the page differ by a whole step of that grid or not at all: anything
+ * below half a step is the same height. A row that is off by less than a pixel still moves the
+ * text below it when it comes into the document.
+ */
+const sameHeight = (a: number, b: number) => Math.abs(a - b) < 1 / 128;
+
+/**
  * Compares the drawn lines with what the text would flow to, after every redraw, and puts the
  * paragraphs where they could differ into natural flow. A drawn line differs when the web view
- * wrapped inside it or drew it at another height (too full: the measured widths put a word on it
- * that does not fit), when the first word of the line after it would have fitted on it (too
- * short), when that is too close to call, or when two of its words stand further apart than a
- * measured blank. The heights of paragraphs drawn in flow are measured once drawn.
+ * wrapped inside it or drew it at another height than a row's (too full: the measured widths put
+ * a word on it that does not fit), when the first word of the line after it would have fitted on
+ * it (too short), when that is too close to call, or when two of its words stand further apart
+ * than a measured blank. The heights of paragraphs drawn in flow are measured once drawn.
  */
 export function useLineCheck({
   textRef,
   layout,
   lines,
   metrics,
-  lineHeight,
+  rowHeight,
   fallback,
   setFallback,
 }: {
@@ -31,7 +38,8 @@ export function useLineCheck({
   layout: RowLayout;
   lines: object | null;
   metrics: WrapMetrics | null;
-  lineHeight: number;
+  /** The height of a drawn row (`useRowHeight`). */
+  rowHeight: number;
   fallback: FlowFallback;
   setFallback: (fallback: FlowFallback) => void;
 }) {
@@ -45,7 +53,7 @@ export function useLineCheck({
       const paragraph = Number(line.dataset.paragraph);
       const box = line.getBoundingClientRect();
       const first = line.firstElementChild;
-      if (Math.abs(box.height - lineHeight) > 0.5 || !first) mismatched.add(paragraph);
+      if (!sameHeight(box.height, rowHeight) || !first) mismatched.add(paragraph);
       const second = first?.nextElementSibling;
       if (first && second) {
         const gap = second.getBoundingClientRect().left - first.getBoundingClientRect().right;
@@ -69,7 +77,7 @@ export function useLineCheck({
       const paragraph = Number(flow.dataset.paragraph);
       const height = flow.getBoundingClientRect().height;
       const row = layout.rows.findIndex((candidate) => candidate.key === `f${paragraph}`);
-      if (row >= 0 && Math.abs(layout.tops[row + 1] - layout.tops[row] - height) > 0.5) {
+      if (row >= 0 && !sameHeight(layout.tops[row + 1] - layout.tops[row], height)) {
         heights.set(paragraph, height);
       }
     }

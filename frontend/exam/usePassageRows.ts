@@ -45,7 +45,7 @@ export function usePassageRows({
   words,
   widths,
   available,
-  lineHeight,
+  rowHeight,
   caretWord,
   fallback,
 }: {
@@ -53,7 +53,8 @@ export function usePassageRows({
   words: readonly string[];
   widths: WordWidths | null;
   available: number;
-  lineHeight: number;
+  /** The height of a drawn row (`useRowHeight`). */
+  rowHeight: number;
   /** The word the caret is drawn on, -1 for none. */
   caretWord: number;
   fallback: FlowFallback;
@@ -110,17 +111,19 @@ export function usePassageRows({
         if (counts === null) {
           let flow = chunks.get(paragraph);
           if (!flow) chunks.set(paragraph, (flow = chunksOf(paragraph)));
-          const height =
-            active.heights.get(index) ?? (lines ? lines[index].length : 1) * lineHeight;
-          return { flow, height };
+          return {
+            flow,
+            measured: active.heights.get(index),
+            lineCount: lines ? lines[index].length : 1,
+          };
         }
         let drawn = blocks.get(counts);
         if (!drawn) blocks.set(counts, (drawn = blocksOf(paragraph, counts)));
         return { lines: drawn };
       },
-      lineHeight,
+      rowHeight,
     );
-  }, [paragraphs, lines, widenedParagraph, caretLines, active, lineHeight]);
+  }, [paragraphs, lines, widenedParagraph, caretLines, active, rowHeight]);
 
   return { layout, lines, metrics };
 }

@@ -3,9 +3,10 @@ import { flushSync } from "react-dom";
 
 /**
  * Keeps the caret's line in the middle of the box: after every change of the typed text, of the
- * current word or of the line height, the box scrolls smoothly so that the caret's line is
- * centred, as far as the box can scroll. Also returns where the box stands (its scroll position,
- * updated once it has moved by half of `margin` or more), for drawing the rows near it.
+ * current word or of the line height, the box scrolls smoothly so that the caret's line (a drawn
+ * row, `rowHeight` tall) is centred, as far as the box can scroll. Also returns where the box
+ * stands (its scroll position, updated once it has moved by half of `margin` or more), for
+ * drawing the rows near it.
  */
 export function usePassageScroll({
   boxRef,
@@ -15,6 +16,7 @@ export function usePassageScroll({
   typed,
   currentWordIndex,
   lineHeight,
+  rowHeight,
   margin,
 }: {
   boxRef: RefObject<HTMLElement | null>;
@@ -24,6 +26,7 @@ export function usePassageScroll({
   typed: string;
   currentWordIndex: number;
   lineHeight: number;
+  rowHeight: number;
   margin: number;
 }): number {
   // Right after the redraw: nothing is left for after the frame, and the caret is measured where
@@ -35,13 +38,13 @@ export function usePassageScroll({
     if (!hasCaret || !box || !text || !target || typeof box.scrollTo !== "function") return;
     // Measured against the content, so the result does not depend on the current scroll.
     const caretTop = target.getBoundingClientRect().top - text.getBoundingClientRect().top;
-    const wanted = caretTop - box.clientHeight / 2 + lineHeight / 2;
+    const wanted = caretTop - box.clientHeight / 2 + rowHeight / 2;
     // Most keystrokes leave the caret on its line: then the box already stands where it should,
     // and starting a scroll would only repaint it for nothing.
     const reachable = Math.min(Math.max(wanted, 0), box.scrollHeight - box.clientHeight);
     if (Math.abs(box.scrollTop - reachable) < 1) return;
     box.scrollTo({ top: wanted, behavior: "smooth" });
-  }, [typed, currentWordIndex, lineHeight, hasCaret, boxRef, textRef, caretRef]);
+  }, [typed, currentWordIndex, lineHeight, rowHeight, hasCaret, boxRef, textRef, caretRef]);
 
   const [viewTop, setViewTop] = useState(0);
   const seen = useRef({ viewTop, margin });

@@ -5,7 +5,8 @@
 // style): the two must break every line at the same word. Several window widths, both text
 // sizes of the settings, English and DevLys-encoded Hindi (drawn in a fallback font here), very
 // long words and punctuation; and drawn lines made wrong on purpose (the words' letter spacing
-// changed after they were measured) must fall back to natural flow.
+// changed after they were measured) must fall back to natural flow. Scrolled by hand, the text
+// must move exactly with the scroll while lines come into the document and leave it.
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
 import { launchApp, sleep, waitUntil, wireCallScript, xdotool } from "./lib/harness.mjs";
@@ -297,4 +298,100 @@ test("lines that no longer match the words fall back to natural flow", async () 
     await app.execute('document.getElementById("e2e-spacing").remove()');
     await leaveExam();
   }
+});
+
+// Scrolls the box to its end, then up by hand 100 px at a time (at most `steps` times): at each
+// step a word drawn in both positions must move by exactly the distance scrolled, and the scroll
+// range must stay as it was, however many rows came into the document or left it. Returns the
+// steps taken, and those that went wrong as [scrolled, moved, change of the scroll range].
+const handScrollScript = `
+  const [steps, done] = arguments;
+  const box = document.querySelector("[data-testid=passage-box]");
+  const text = box.firstElementChild;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  // A passage word by its index, wherever its row is drawn.
+  const wordAt = (index) => {
+    let found = null;
+    for (const row of text.querySelectorAll(":scope > [data-first-word]")) {
+      const first = Number(row.dataset.firstWord);
+      if (first > index) break;
+      found = row.querySelectorAll("[data-word]")[index - first] ?? found;
+    }
+    return found;
+  };
+  (async () => {
+    box.style.scrollBehavior = "auto";
+    box.scrollTop = box.scrollHeight;
+    await frame();
+    await frame();
+    const range = box.scrollHeight;
+    const wrong = [];
+    let taken = 0;
+    for (; taken < steps && box.scrollTop > 0; taken += 1) {
+      // The first word that shows whole in the box.
+      const view = box.getBoundingClientRect();
+      let index = -1;
+      for (const row of text.querySelectorAll(":scope > [data-first-word]")) {
+        const words = [...row.querySelectorAll("[data-word]")];
+        const shown = words.findIndex((word) => {
+          const rect = word.getBoundingClientRect();
+          return rect.top >= view.top && rect.bottom <= view.bottom;
+        });
+        if (shown >= 0) {
+          index = Number(row.dataset.firstWord) + shown;
+          break;
+        }
+      }
+      const before = wordAt(index).getBoundingClientRect().top;
+      const from = box.scrollTop;
+      box.scrollTop = from - 100;
+      // The scroll event, and with it the redraw of the rows near the box, comes before the
+      // frame's callbacks.
+      await frame();
+      const scrolled = from - box.scrollTop;
+      const moved = wordAt(index).getBoundingClientRect().top - before;
+      if (moved !== scrolled || box.scrollHeight !== range) {
+        wrong.push([scrolled, moved, box.scrollHeight - range]);
+      }
+    }
+    box.style.scrollBehavior = "";
+    done({ taken, wrong });
+  })();`;
+
+test("text moves exactly with the scroll when the box is scrolled by hand", async () => {
+  // Sizes whose line height is a fraction of a pixel (14, 17, 18 and 23 px) and whole ones.
+  await resizeWindow(1280);
+  const englishParagraph = english.split("\r\n")[0];
+  const hindiParagraph = hindi.split("\n")[0];
+  // Paragraphs with an empty line after every fourth one.
+  const long = (paragraph) =>
+    Array.from({ length: 24 }, (_, index) => (index % 4 === 3 ? `${paragraph}\n` : paragraph)).join(
+      "\n",
+    );
+  const failures = [];
+  for (const [englishSize, hindiSize] of [
+    [14, 18],
+    [17, 23],
+    [24, 36],
+  ]) {
+    await useTextSizes(englishSize, hindiSize);
+    for (const [language, size, paragraph] of [
+      ["English", englishSize, englishParagraph],
+      ["Hindi", hindiSize, hindiParagraph],
+    ]) {
+      await openExam(long(paragraph), language);
+      const { taken, wrong } = await app.executeAsync(handScrollScript, 20);
+      assert.ok(taken >= 10, `${language} at ${size} px: only ${taken} steps`);
+      if (wrong.length > 0) {
+        const moved = wrong.filter(([scrolled, by]) => by !== scrolled).length;
+        failures.push(
+          `${language} at ${size} px: of ${taken} steps, ${moved} moved the text by another ` +
+            `distance and ${wrong.filter(([, , range]) => range !== 0).length} changed the ` +
+            `scroll range: [scrolled, moved, range change] ${JSON.stringify(wrong)}`,
+        );
+      }
+      await leaveExam();
+    }
+  }
+  assert.deepEqual(failures, []);
 });
