@@ -73,9 +73,10 @@ TEST(AbandonedFolders, OnlyFoldersNobodyHoldsAreRemoved) {
 
   removeAbandonedFolders(updates);
 
-  EXPECT_EQ(namesIn(updates),
-            (std::vector<std::string>{"keep-me", downloading->path().filename().string(),
-                                      "update-file00", "update-held00", "update-link00"}));
+  std::vector<std::string> kept{"keep-me", downloading->path().filename().string(), "update-file00",
+                                "update-held00", "update-link00"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(namesIn(updates), kept);
   EXPECT_EQ(readText(downloading->path() / "download"), "partial");
   EXPECT_EQ(namesIn(held), std::vector<std::string>{"download"});
   EXPECT_EQ(readText(outside / "precious"), "kept");
