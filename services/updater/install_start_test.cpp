@@ -143,6 +143,7 @@ TEST(InstallStart, TheRunnerHoldsThePackageFolderUntilItHasRemovedIt) {
   const TemporaryFolder downloads("vornik-install-downloads");
   const TemporaryFolder signals("vornik-install-signals");
   const auto go = signals / "go";
+  const auto done = signals / "done";
   stdfs::path folderPath;
   {
     PackageFolders folders(downloads.path());
@@ -151,7 +152,8 @@ TEST(InstallStart, TheRunnerHoldsThePackageFolderUntilItHasRemovedIt) {
     folderPath = folder->path();
     const auto package = folderPath / "vornik-demo-update.deb";
     writeText(package, "package");
-    const std::string script = "while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done";
+    const std::string script =
+        "while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done; : > '" + done.string() + "'";
     ASSERT_TRUE(startInstaller({"/bin/sh", "-c", script},
                                {std::nullopt, package, {}, "0.3.0", folder->lockDescriptor()}));
     folder->handOff();
@@ -160,7 +162,7 @@ TEST(InstallStart, TheRunnerHoldsThePackageFolderUntilItHasRemovedIt) {
   removeAbandonedFolders(downloads.path());
   EXPECT_TRUE(stdfs::exists(folderPath / "vornik-demo-update.deb"));
   writeText(go, "");
-  EXPECT_TRUE(eventually([&] { return !stdfs::exists(folderPath); }));
+  EXPECT_TRUE(eventually([&] { return stdfs::exists(done) && !stdfs::exists(folderPath); }));
 }
 
 TEST(InstallFailureFile, OnlyAPlainFileOfTheRunnersSizeIsARecord) {
