@@ -1,6 +1,6 @@
 #include "services/updater/install_failure.h"
 
-#include <fstream>
+#include "services/updater/plain_file.h"
 
 namespace vornik::services::updater {
 
@@ -18,11 +18,11 @@ std::filesystem::path installFailureFile(const std::filesystem::path& configDir)
 std::string installFailureHead(std::string_view version) { return std::string(version) + "\n"; }
 
 std::optional<InstallFailure> readInstallFailure(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(kMaxFileBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  // The runner writes a plain file of a few hundred bytes; a link, a FIFO, a folder or a larger
+  // file in its place is none of its records.
+  const auto read = readPlainFile(file, kMaxFileBytes);
+  if (!read) return std::nullopt;
+  const std::string& text = *read;
   const auto first = text.find('\n');
   if (first == std::string::npos || first == 0) return std::nullopt;
   const auto second = text.find('\n', first + 1);

@@ -20,6 +20,10 @@ struct AfterInstall {
   std::filesystem::path failureFile;
   // The update's version, recorded with a failure.
   std::string version;
+  // A descriptor that holds the lock of the package's folder (package_folder.h), or -1. The
+  // runner keeps its copy open until it has removed the folder, so a program started meanwhile
+  // does not take the folder for one a killed program left behind.
+  int packageLock = -1;
 };
 
 // Starts `installer` (program first, no shell in between) under a runner process of its own

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "services/updater/install_failure.h"
 #include "services/updater/install_start.h"
@@ -168,8 +170,11 @@ void recordFailure(const RunnerPlan& plan, int status, const LastLine& lastLine)
   if (lastLine.last().length > 0) reason.add(")");
   reason.add("\n");
   ::mkdir(plan.failureFolder.c_str(), 0700);
+  // Always a new file: whatever was left under the side file's name (a FIFO would hold the
+  // runner, and with it the program's restart, for ever) goes first.
+  ::unlink(plan.failurePart.c_str());
   const int fd =
-      ::open(plan.failurePart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+      ::open(plan.failurePart.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   writeAll(fd, plan.failureHead.data(), plan.failureHead.size());
   writeAll(fd, reason.bytes, reason.length);
@@ -182,13 +187,21 @@ void recordFailure(const RunnerPlan& plan, int status, const LastLine& lastLine)
   }
 }
 
-// Closes every descriptor above the standard streams except `a` and `b` (both above 2).
-void closeOthers(int a, int b) {
-  const unsigned low = static_cast<unsigned>(a < b ? a : b);
-  const unsigned high = static_cast<unsigned>(a < b ? b : a);
-  if (low > 3) ::close_range(3, low - 1, 0);
-  if (high > low + 1) ::close_range(low + 1, high - 1, 0);
-  ::close_range(high + 1, ~0U, 0);
+// Closes every descriptor above the standard streams except those in `keep` (negative ones
+// are none).
+template <std::size_t N>
+void closeOthers(std::array<int, N> keep) {
+  // Sorted by hand: nothing here may allocate.
+  for (std::size_t i = 1; i < N; ++i) {
+    for (std::size_t j = i; j > 0 && keep[j - 1] > keep[j]; --j) std::swap(keep[j - 1], keep[j]);
+  }
+  unsigned next = 3;
+  for (const int fd : keep) {
+    if (fd < static_cast<int>(next)) continue;
+    if (static_cast<unsigned>(fd) > next) ::close_range(next, static_cast<unsigned>(fd) - 1, 0);
+    next = static_cast<unsigned>(fd) + 1;
+  }
+  ::close_range(next, ~0U, 0);
 }
 
 void defaultSignals() {
@@ -275,7 +288,8 @@ Result<void> startInstaller(const std::vector<std::string>& installer, const Aft
     if (run > 0) ::_exit(0);
     ::close(report[0]);
     ::close(lifeline[1]);
-    closeOthers(report[1], lifeline[0]);
+    // The package folder's lock stays with the runner until it has removed the folder.
+    closeOthers(std::array{report[1], lifeline[0], after.packageLock});
     runner(plan, report[1], lifeline[0]);
   }
   const int forkError = errno;

@@ -13,13 +13,19 @@
 #include <thread>
 
 #include "services/updater/install_failure.h"
+#include "services/updater/package_folder.h"
+#include "services/updater/test_fifo.h"
 #include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
 namespace {
 
 namespace stdfs = std::filesystem;
+using shell::testing::readText;
 using shell::testing::TemporaryFolder;
+using shell::testing::writeText;
+using testing::makeFifo;
+using testing::readNextToFifo;
 
 // The runner outlives the call: waits (generously) until `condition` holds.
 bool eventually(const std::function<bool()>& condition) {
@@ -118,6 +124,72 @@ TEST(InstallStart, TheInstallersEndCountsNotTheEndOfItsOutput) {
   if (pid >> leftRunning && leftRunning > 0) ::kill(leftRunning, SIGKILL);
   ASSERT_TRUE(recorded);
   EXPECT_EQ(readInstallFailure(failureFile)->reason, "E: left a program running (exit status 1)");
+}
+
+TEST(InstallStart, AFifoLeftUnderTheSideFilesNameDoesNotHoldTheRunner) {
+  const TemporaryFolder config("vornik-install-config");
+  const auto failureFile = installFailureFile(config.path());
+  const auto part = failureFile.string() + ".part";
+  makeFifo(part);
+  ASSERT_TRUE(startInstaller({"/bin/sh", "-c", "echo 'E: broken' >&2; exit 100"},
+                             {std::nullopt, {}, failureFile, "0.3.0"}));
+  const bool recorded = eventually([&] { return readInstallFailure(failureFile).has_value(); });
+  if (!recorded) testing::releaseFifo(part);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(readInstallFailure(failureFile)->reason, "E: broken (exit status 100)");
+}
+
+TEST(InstallStart, TheRunnerHoldsThePackageFolderUntilItHasRemovedIt) {
+  const TemporaryFolder downloads("vornik-install-downloads");
+  const TemporaryFolder signals("vornik-install-signals");
+  const auto go = signals / "go";
+  const auto done = signals / "done";
+  stdfs::path folderPath;
+  {
+    PackageFolders folders(downloads.path());
+    auto folder = folders.create();
+    ASSERT_TRUE(folder) << folder.error();
+    folderPath = folder->path();
+    const auto package = folderPath / "vornik-demo-update.deb";
+    writeText(package, "package");
+    const std::string script =
+        "while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done; : > '" + done.string() + "'";
+    ASSERT_TRUE(startInstaller({"/bin/sh", "-c", script},
+                               {std::nullopt, package, {}, "0.3.0", folder->lockDescriptor()}));
+    folder->handOff();
+  }  // the program's own copy of the lock is gone, as when the program has ended
+  // Another start of the program while the installer runs: the folder is in use.
+  removeAbandonedFolders(downloads.path());
+  EXPECT_TRUE(stdfs::exists(folderPath / "vornik-demo-update.deb"));
+  writeText(go, "");
+  EXPECT_TRUE(eventually([&] { return stdfs::exists(done) && !stdfs::exists(folderPath); }));
+}
+
+TEST(InstallFailureFile, OnlyAPlainFileOfTheRunnersSizeIsARecord) {
+  const TemporaryFolder config("vornik-install-config");
+  const auto file = installFailureFile(config.path());
+  const auto elsewhere = config / "elsewhere";
+  writeText(elsewhere, "0.3.0\nE: somewhere else\n");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool record;
+  } cases[] = {
+      {"a plain file", [&] { writeText(file, "0.3.0\nE: broken\n"); }, true},
+      {"a FIFO", [&] { makeFifo(file); }, false},
+      {"a link to a record", [&] { stdfs::create_symlink(elsewhere, file); }, false},
+      {"a folder", [&] { stdfs::create_directory(file); }, false},
+      {"a record followed by a megabyte",
+       [&] { writeText(file, "0.3.0\nE: broken\n" + std::string(1 << 20, 'x')); }, false},
+  };
+  for (const auto& [what, make, record] : cases) {
+    make();
+    const auto read = readNextToFifo(file, [&] { return readInstallFailure(file); });
+    EXPECT_EQ(read.has_value(), record) << what;
+    std::error_code ignored;
+    stdfs::remove(file, ignored);
+  }
+  EXPECT_EQ(readText(elsewhere), "0.3.0\nE: somewhere else\n");
 }
 
 TEST(InstallFailureFile, OnlyAWholeRecordCounts) {

@@ -1,6 +1,6 @@
 #include "services/updater/platform.h"
 
-#include <fstream>
+#include "services/updater/plain_file.h"
 
 namespace vornik::services::updater {
 
@@ -25,6 +25,9 @@ constexpr std::string_view kArch =
     "unknown";
 #endif
 
+// The mark is one word.
+constexpr std::size_t kMaxMarkerBytes = 64;
+
 }  // namespace
 
 std::filesystem::path bundleMarkerFor(const std::filesystem::path& executable) {
@@ -33,9 +36,10 @@ std::filesystem::path bundleMarkerFor(const std::filesystem::path& executable) {
 
 Platform currentPlatform(const std::filesystem::path& marker) {
   Platform platform{"linux", std::string(kArch), "unknown"};
-  std::ifstream in(marker);
-  std::string kind;
-  if (in && std::getline(in, kind) && kind == "deb") platform.bundleType = "deb";
+  // Read on the main thread before the window exists: only a plain file, never a FIFO that
+  // would hold the start-up.
+  const auto kind = readPlainFile(marker, kMaxMarkerBytes);
+  if (kind && kind->substr(0, kind->find('\n')) == "deb") platform.bundleType = "deb";
   return platform;
 }
 

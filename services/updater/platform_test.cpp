@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "services/updater/test_fifo.h"
 #include "shell/testing/temporary_folder.h"
 
 namespace vornik::services::updater {
@@ -81,6 +82,20 @@ TEST(PlatformKeys, ThisEditionReportsDebOnlyWithThePackagesMark) {
   EXPECT_EQ(platform.arch, machineArch());
   EXPECT_EQ(platform.bundleType, "deb");
   std::ofstream(marker) << "rpm\n";
+  EXPECT_EQ(currentPlatform(marker).bundleType, "unknown");
+}
+
+TEST(PlatformKeys, OnlyAPlainFileIsThePackagesMark) {
+  const shell::testing::TemporaryFolder root("vornik-mark");
+  const auto marker = root / "bundle-type";
+  const auto elsewhere = root / "elsewhere";
+  std::ofstream(elsewhere) << "deb\n";
+  // Read before the window exists: a FIFO in its place must not hold the start-up.
+  testing::makeFifo(marker);
+  EXPECT_EQ(testing::readNextToFifo(marker, [&] { return currentPlatform(marker); }).bundleType,
+            "unknown");
+  stdfs::remove(marker);
+  stdfs::create_symlink(elsewhere, marker);
   EXPECT_EQ(currentPlatform(marker).bundleType, "unknown");
 }
 

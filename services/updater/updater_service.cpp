@@ -60,6 +60,9 @@ class UpdaterService final : public shell::HostService {
     executable_ = process::currentExecutable();
     platform_ =
         currentPlatform(executable_ ? bundleMarkerFor(*executable_) : std::filesystem::path());
+    // Downloads of earlier runs that were killed or crashed: each may hold hundreds of
+    // megabytes, and removing them is no work for the main thread before the window shows.
+    host.runInBackground([root = environment_.updatesFolder] { removeAbandonedFolders(root); });
     return {};
   }
 
@@ -175,6 +178,7 @@ class UpdaterService final : public shell::HostService {
     after.package = package.file;
     after.failureFile = failureFile();
     after.version = record.release.versionText;
+    after.packageLock = package.folder.lockDescriptor();
     const PrivilegedInstall privileged{environment_.installHelper, package.file.string(),
                                        record.entry.signature, record.release.versionText};
     VORNIK_TRY_VOID(environment_.startInstaller(

@@ -37,6 +37,14 @@ class UpdaterServiceTest : public ::testing::Test {
   std::vector<std::vector<std::string>> started;
 };
 
+TEST_F(UpdaterServiceTest, TheStartRemovesTheDownloadsOfAKilledRun) {
+  const auto abandoned = updates / "update-k1l2m3";
+  std::filesystem::create_directory(abandoned);
+  shell::testing::writeText(abandoned / "download", "the first megabytes");
+  start(nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(updates.path()));
+}
+
 TEST_F(UpdaterServiceTest, TheEndpointMustUseHttps) {
   start({{"endpoints", {"http://updates.example/{{target}}"}}, {"pubkey", ""}});
   EXPECT_EQ(call("check", {{"timeout", 20000}}).error(),

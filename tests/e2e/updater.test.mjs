@@ -10,13 +10,15 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { existsSync } from "node:fs";
-import { chmod, mkdtemp, readdir, readFile, realpath, rm, writeFile } from "node:fs/promises";
+import { chmod, mkdtemp, readdir, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
 import { createServer as createPlainServer } from "node:http";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
+import { ensureDisplay } from "./lib/display.mjs";
+import { appEnvironment } from "./lib/environment.mjs";
 import {
   executablePath,
   hasEnded,
@@ -25,6 +27,7 @@ import {
   processOf,
   waitUntil,
 } from "./lib/harness.mjs";
+import { startProcess, stopProcess } from "./lib/processes.mjs";
 
 const run = promisify(execFile);
 const ARGS = ["--update-probe", "two words"];
@@ -107,10 +110,11 @@ async function sign(bytes, trustedComment) {
   return (await readFile(`${file}.minisig`)).toString("base64");
 }
 
-// 1,000 bytes that read as a Debian package: an `ar` archive whose first member is debian-binary.
-function packageBytes() {
+// Bytes (1,000 unless told) that read as a Debian package: an `ar` archive whose first member is
+// debian-binary.
+function packageBytes(size = 1000) {
   const header = "!<arch>\n" + "debian-binary   1700000000  0     0     100644  4         `\n2.0\n";
-  const bytes = Buffer.alloc(1000, 0x41);
+  const bytes = Buffer.alloc(size, 0x41);
   bytes.write(header, 0, "latin1");
   return bytes;
 }
@@ -196,18 +200,32 @@ async function channelMessages(id) {
     .map((entry) => entry.message);
 }
 
+// What the test build takes from the environment: this file's server, CA and installer.
+const updaterEnvironment = () => ({
+  VORNIK_UPDATE_ENDPOINT: `${origin}/api/v1/update/demo/{{target}}/{{arch}}/{{current_version}}`,
+  VORNIK_UPDATE_CA_FILE: join(folder, "ca.crt"),
+  VORNIK_UPDATE_INSTALLER: join(folder, "installer.sh"),
+});
+
 // The application under the wrapper that keeps its exit code, in the given home folder.
 function launch(profile) {
   return launchApp({
     args: ARGS,
     profile,
     binary: join(folder, "wrapper.sh"),
-    env: {
-      VORNIK_UPDATE_ENDPOINT: `${origin}/api/v1/update/demo/{{target}}/{{arch}}/{{current_version}}`,
-      VORNIK_UPDATE_CA_FILE: join(folder, "ca.crt"),
-      VORNIK_UPDATE_INSTALLER: join(folder, "installer.sh"),
-    },
+    env: updaterEnvironment(),
   });
+}
+
+// The download folders under `updates` with the size of the file in each.
+async function downloadSizes(updates) {
+  const names = await readdir(updates).catch(() => []);
+  return Promise.all(
+    names.map(async (name) => {
+      const [file] = await readdir(join(updates, name)).catch(() => []);
+      return { name, size: file ? (await stat(join(updates, name, file))).size : 0 };
+    }),
+  );
 }
 
 // After an installation has started: the stand-in's arguments once it has run, then the old
@@ -444,6 +462,108 @@ test("an endless plain-http download ends at 256 MiB and leaves nothing behind",
   await closed;
   assert.deepEqual(await readdir(updatesFolder(app.profile)), []);
   assert.ok(!(await hasEnded(app.pid)));
+});
+
+test("a FIFO in place of the failure record is no record, and no command waits on it", async () => {
+  serveRelease(release("c2ln"));
+  await run("mkfifo", [failureFile(app.profile)]);
+  try {
+    // More checks at once than the host has workers: had each waited on the FIFO, so would
+    // every other command.
+    const checks = await Promise.all(
+      Array.from({ length: 5 }, () => app.startCommand("plugin:updater|check", { timeout: 20000 })),
+    );
+    assert.deepEqual(await app.command("plugin:app|version"), { ok: true, text: '"0.2.0"' });
+    for (const answer of checks) {
+      const { ok, text } = await answer();
+      assert.ok(ok, text);
+      const record = JSON.parse(text);
+      assert.equal(record.version, "0.3.0");
+      assert.ok(!("installError" in record), text);
+    }
+  } finally {
+    await rm(failureFile(app.profile), { force: true });
+  }
+  assert.ok(!(await hasEnded(app.pid)));
+});
+
+test("the next start removes the downloads of a killed run, not those of another running one", async () => {
+  // Another run of the program, in a home of its own, that shares this run's cache folder.
+  const shared = { ...updaterEnvironment(), XDG_CACHE_HOME: join(app.profile.home, ".cache") };
+  const updates = updatesFolder(app.profile);
+  const large = packageBytes(8 * MiB);
+  const signature = await sign(large, "version:0.3.0");
+  // Every download gets half of the package, and the rest once the gate opens.
+  let open;
+  const gate = new Promise((resolve) => (open = resolve));
+  handle = async (request, response) => {
+    if (request.url === CHECK_PATH) {
+      const entry = { url: `${origin}/download/large.deb`, signature };
+      response
+        .writeHead(200, { "Content-Type": "application/json" })
+        .end(JSON.stringify(release(signature, { platforms: { "linux-x86_64": entry } })));
+    } else if (request.url === "/download/large.deb") {
+      response.writeHead(200, {
+        "Content-Type": "application/octet-stream",
+        "Content-Length": large.length,
+      });
+      response.write(large.subarray(0, 4 * MiB));
+      await gate;
+      if (!response.destroyed) response.end(large.subarray(4 * MiB));
+    } else {
+      response.writeHead(404).end();
+    }
+  };
+  const halfDone = async (names) => {
+    const found = (await downloadSizes(updates)).filter(({ name }) => !names.has(name));
+    return found.length && found.every(({ size }) => size >= 4 * MiB) && found;
+  };
+
+  const killed = await launchApp({ env: shared });
+  for (const channel of [910, 911]) {
+    const { rid } = JSON.parse(
+      (await killed.command("plugin:updater|check", { timeout: 20000 })).text,
+    );
+    await killed.startCommand("plugin:updater|download", {
+      onEvent: `__CHANNEL__:${channel}`,
+      rid,
+    });
+  }
+  const left = await waitUntil(
+    async () => {
+      const found = await halfDone(new Set());
+      return found.length === 2 && found;
+    },
+    { timeoutMs: 20000, what: "two downloads half done" },
+  );
+  process.kill(killed.pid, "SIGKILL");
+  await waitUntil(() => hasEnded(killed.pid), { what: "the killed run to end" });
+  await killed.close().catch(() => {});
+
+  const { rid } = JSON.parse((await check()).text);
+  const downloading = await app.startCommand("plugin:updater|download", {
+    onEvent: "__CHANNEL__:912",
+    rid,
+  });
+  const [mine] = await waitUntil(() => halfDone(new Set(left.map(({ name }) => name))), {
+    timeoutMs: 20000,
+    what: "this run's download half done",
+  });
+  const display = await ensureDisplay();
+  const next = startProcess(executablePath(), [], {
+    env: await appEnvironment(killed.profile, display.name, shared),
+  });
+  try {
+    await waitUntil(async () => !left.some(({ name }) => existsSync(join(updates, name))), {
+      what: "the killed run's downloads to go",
+    });
+  } finally {
+    await stopProcess(next);
+  }
+  assert.deepEqual(await readdir(updates), [mine.name]);
+  open();
+  // Verified whole and kept in its folder.
+  assert.deepEqual(await downloading(), { ok: true, text: "null" });
 });
 
 test("a second download of an update being installed is refused; a failing installer is recorded and its package removed", async () => {
