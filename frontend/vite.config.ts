@@ -2,7 +2,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
-import { withBundledFileList } from "./bundledFiles";
+import { withBundledFileList } from "./bundledFiles.ts";
 
 // "@/x" names frontend/x from anywhere in the front end (also in tsconfig.json and ESLint).
 const frontendDir = fileURLToPath(new URL(".", import.meta.url));
