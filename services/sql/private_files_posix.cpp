@@ -39,11 +39,11 @@ struct Entry {
   }
 };
 
-// An open folder or file, and whether this run created it.
-struct Opened {
-  UniqueFd fd;
-  bool created = false;
-};
+// What a new entry gets: exactly its mode, whatever the umask made of it. An existing one keeps
+// its owner's rights and loses everyone else's (and any set-id or sticky bit).
+mode_t wantedMode(mode_t current, bool created, const Entry& entry) {
+  return created ? entry.newMode : (current & S_IRWXU);
+}
 
 // Opens a folder without following a link in its place. O_DIRECTORY answers such a link with
 // ENOTDIR, as it does a file: ELOOP tells the link apart.
@@ -58,8 +58,7 @@ UniqueFd openFolderItself(const std::filesystem::path& folder) {
 }
 
 // mkdir for the owner alone, whatever the umask, creating missing folders above it the same
-// way. Answers 0 or the error number; `created` tells whether the folder itself is new (its mode
-// is then set by keepToOwner).
+// way. Answers 0 or the error number; `created` tells whether the folder itself is new.
 int createFolder(const std::filesystem::path& folder, bool& created) {
   created = ::mkdir(folder.c_str(), kFolderMode) == 0;
   if (created) return 0;
@@ -79,46 +78,52 @@ int createFolder(const std::filesystem::path& folder, bool& created) {
   return errno == EEXIST ? 0 : errno;
 }
 
-Result<Opened> openFolder(const Entry& entry) {
+// The folder, created when missing, open and kept to its owner.
+Result<UniqueFd> privateFolder(const Entry& entry) {
   bool created = false;
   if (const int error = createFolder(entry.path, created)) {
     return entry.failure("failed to create", error);
   }
-  auto fd = openFolderItself(entry.path);
-  if (!fd) return entry.failure("failed to open", errno);
-  return Opened{std::move(fd), created};
-}
-
-// Opens a file of the folder without following a link in its place and without waiting on a
-// pipe put there; with `create`, a missing file is created. A missing file that is not to be
-// created answers an empty descriptor.
-Result<Opened> openFile(int folder, const std::string& name, const Entry& entry, bool create) {
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  if (create) {
-    // Exclusive: the file is known to be new, and never created through a link in its place.
-    UniqueFd fresh(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, entry.newMode));
-    if (fresh) return Opened{std::move(fresh), true};
-    if (errno != EEXIST) return entry.failure("failed to create", errno);
-  }
-  UniqueFd existing(::openat(folder, name.c_str(), kFlags));
-  if (!existing && !(errno == ENOENT && !create)) return entry.failure("failed to open", errno);
-  return Opened{std::move(existing), false};
-}
-
-// A new entry gets exactly its mode, whatever the umask made of it; an existing one keeps its
-// owner's rights and loses everyone else's (and any set-id or sticky bit).
-Result<void> keepToOwner(const Opened& opened, const Entry& entry) {
+  auto folder = openFolderItself(entry.path);
+  if (!folder) return entry.failure("failed to open", errno);
   struct stat status {};
-  if (::fstat(opened.fd.get(), &status) != 0) {
+  if (::fstat(folder.get(), &status) != 0) {
     return entry.failure("failed to read the rights of", errno);
   }
-  if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode)) {
+  const mode_t current = status.st_mode & 07777;
+  const mode_t wanted = wantedMode(current, created, entry);
+  if (current != wanted && ::fchmod(folder.get(), wanted) != 0) {
+    return entry.failure("failed to restrict the rights of", errno);
+  }
+  return folder;
+}
+
+// A file of the folder kept to its owner; with `create`, created when missing. The file is
+// never opened here: closing a descriptor of a file drops every lock the process holds on it,
+// the engine's among them when it has the database open already (the page loads again the
+// database the host opened at start), and another process would then take the log for
+// abandoned. It is looked at and changed by name, relative to the folder, never through a link.
+Result<void> privateFile(int folder, const std::string& name, const Entry& entry, bool create) {
+  struct stat status {};
+  bool created = false;
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return entry.failure("failed to read the rights of", errno);
+    if (!create) return {};
+    created = ::mknodat(folder, name.c_str(), S_IFREG | entry.newMode, 0) == 0;
+    if (!created && errno != EEXIST) return entry.failure("failed to create", errno);
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return entry.failure("failed to read the rights of", errno);
+    }
+  }
+  if (S_ISLNK(status.st_mode)) return entry.failure("failed to open", ELOOP);
+  if (!S_ISREG(status.st_mode)) {
     return fail("the database " + std::string(entry.kind) + " " + entry.path +
                 " is not a regular file");
   }
   const mode_t current = status.st_mode & 07777;
-  const mode_t wanted = opened.created ? entry.newMode : (current & S_IRWXU);
-  if (current != wanted && ::fchmod(opened.fd.get(), wanted) != 0) {
+  const mode_t wanted = wantedMode(current, created, entry);
+  // AT_SYMLINK_NOFOLLOW: a link put in the file's place since is refused, not followed.
+  if (current != wanted && ::fchmodat(folder, name.c_str(), wanted, AT_SYMLINK_NOFOLLOW) != 0) {
     return entry.failure("failed to restrict the rights of", errno);
   }
   return {};
@@ -128,20 +133,15 @@ Result<void> keepToOwner(const Opened& opened, const Entry& entry) {
 
 Result<void> makeDatabasePrivate(const std::filesystem::path& file) {
   const Entry folderEntry{"folder", file.parent_path().string(), kFolderMode};
-  VORNIK_TRY(const auto folder, openFolder(folderEntry));
-  VORNIK_TRY_VOID(keepToOwner(folder, folderEntry));
+  VORNIK_TRY(const auto folder, privateFolder(folderEntry));
 
   // Through the folder's descriptor: no link that took the folder's place meanwhile is followed.
   const auto name = file.filename().string();
-  const Entry fileEntry{"file", file.string(), kFileMode};
-  VORNIK_TRY(const auto database, openFile(folder.fd.get(), name, fileEntry, true));
-  VORNIK_TRY_VOID(keepToOwner(database, fileEntry));
-
+  VORNIK_TRY_VOID(privateFile(folder.get(), name, {"file", file.string(), kFileMode}, true));
   // Left by an earlier run that ended without closing the database: they hold its data too.
   for (const char* suffix : kJournalSuffixes) {
-    const Entry journalEntry{"journal file", file.string() + suffix, kFileMode};
-    VORNIK_TRY(const auto journal, openFile(folder.fd.get(), name + suffix, journalEntry, false));
-    if (journal.fd) VORNIK_TRY_VOID(keepToOwner(journal, journalEntry));
+    const Entry journal{"journal file", file.string() + suffix, kFileMode};
+    VORNIK_TRY_VOID(privateFile(folder.get(), name + suffix, journal, false));
   }
   return {};
 }

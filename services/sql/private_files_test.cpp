@@ -3,7 +3,10 @@
 // engine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -107,6 +110,102 @@ TEST(PrivateDatabaseFiles, AnOlderInstallationIsTightenedAtStartAndKeepsItsData)
   auto rows = (*database)->select("SELECT v FROM t", json::array());
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(*rows, R"([{"v":"old paper"}])");
+}
+
+// The rows of table t through a connection that may write, as the sqlite3 tool opens a file:
+// closing it as the last connection of the file folds the log into the file and removes it.
+std::string readWriting(const std::filesystem::path& file) {
+  PlainConnection connection(file);
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(connection.raw, "SELECT group_concat(v, ', ') FROM t", -1, &raw,
+                         nullptr) != SQLITE_OK) {
+    return std::string("ERROR: ") + sqlite3_errmsg(connection.raw);
+  }
+  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+  if (sqlite3_step(raw) != SQLITE_ROW) return "NO ROW";
+  const auto* text = sqlite3_column_text(raw, 0);
+  return text ? reinterpret_cast<const char*>(text) : "NULL";
+}
+
+// Another process that reads the database on request, with a connection of its own each time,
+// as the sqlite3 tool does beside the running application. Forked before the test opens
+// anything, so it shares none of the engine's state.
+class OtherProcessReader {
+ public:
+  explicit OtherProcessReader(std::filesystem::path file) {
+    if (::pipe(requests_) != 0 || ::pipe(answers_) != 0) return;
+    child_ = ::fork();
+    if (child_ != 0) {
+      closeEnd(requests_[0]);
+      closeEnd(answers_[1]);
+      return;
+    }
+    closeEnd(requests_[1]);
+    closeEnd(answers_[0]);
+    char request = 0;
+    while (::read(requests_[0], &request, 1) == 1) {
+      const auto text = readWriting(file);
+      const auto length = static_cast<std::uint32_t>(text.size());
+      if (::write(answers_[1], &length, sizeof length) != sizeof length ||
+          ::write(answers_[1], text.data(), length) != static_cast<ssize_t>(length)) {
+        break;
+      }
+    }
+    ::_exit(0);
+  }
+  ~OtherProcessReader() {
+    for (int* fd : {&requests_[0], &requests_[1], &answers_[0], &answers_[1]}) closeEnd(*fd);
+    if (child_ > 0) ::waitpid(child_, nullptr, 0);  // its requests end: it leaves
+  }
+  OtherProcessReader(const OtherProcessReader&) = delete;
+  OtherProcessReader& operator=(const OtherProcessReader&) = delete;
+
+  std::string rows() {
+    std::uint32_t length = 0;
+    if (child_ <= 0 || ::write(requests_[1], "r", 1) != 1 ||
+        ::read(answers_[0], &length, sizeof length) != sizeof length) {
+      return "NO READER";
+    }
+    std::string text(length, '\0');
+    return ::read(answers_[0], text.data(), length) == static_cast<ssize_t>(length) ? text
+                                                                                    : "CUT SHORT";
+  }
+
+ private:
+  static void closeEnd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  int requests_[2] = {-1, -1};
+  int answers_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+// Opening a database again while its earlier connection is still open (the page's "load" of
+// the preloaded database) must leave the engine's locks alone: closing a descriptor of the file
+// or of its log drops every lock the process holds on it. Another process then takes the log
+// for abandoned, and removes it from under the open connection, with what is written after.
+TEST(PrivateDatabaseFiles, OpeningAgainLeavesTheEngineItsLocks) {
+  TemporaryFolder folder;
+  const auto file = folder.path() / "com.vornik.demo" / "typingtest.db";
+  OtherProcessReader reader(file);
+  auto earlier = Database::open(file);
+  ASSERT_TRUE(earlier) << earlier.error();
+  writeARow(**earlier);
+  // Files as an older version left them, to be tightened while the connection is open.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_EQ(::chmod((file.string() + suffix).c_str(), 0644), 0) << suffix;
+  }
+  auto later = Database::open(file);
+  ASSERT_TRUE(later) << later.error();
+  earlier->reset();
+  EXPECT_EQ(reader.rows(), "paper");
+  ASSERT_TRUE((*later)->execute("INSERT INTO t VALUES ('second paper')", json::array()));
+  EXPECT_EQ(reader.rows(), "paper, second paper");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    EXPECT_EQ(permissionsOf(file.string() + suffix), 0600) << suffix;
+  }
 }
 
 // A link in place of the folder or of one of its files is neither followed nor used: the start
