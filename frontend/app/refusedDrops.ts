@@ -25,7 +25,7 @@ function holdsOnlyFiles(transfer: DataTransfer) {
 /**
  * The one drop that is let through: files onto a file chooser that carries `fileDropTarget`. The
  * web view hands dropped files to a file chooser, which then changes as after a choice in the
- * file dialog, only when the page leaves the drop alone; a cancelled one it drops.
+ * file dialog, only when the page leaves the drop alone: from a cancelled drop it hands nothing.
  */
 function isFileDropOnChooser(event: DragEvent) {
   const { target, dataTransfer } = event;
