@@ -5,6 +5,7 @@ import { demoCandidate } from "@/store";
 import { probedState, renderRoute } from "@/testing/renderRoute";
 import { DemoScreen } from "./DemoScreen";
 import { fakeBridge as bridge } from "@/host/__mocks__/bridge";
+import { refuseDrops } from "@/app/refusedDrops";
 
 vi.mock("@/host/bridge");
 
@@ -159,6 +160,42 @@ describe("loading a paper file", () => {
     await screen.findByText("English demo paper loaded: second");
     expect(screen.getByText("Could not load demo papers: database is locked")).toBeTruthy();
     expect(caption()).toBe("Sample paper - Indian Constitution · 422 characters");
+  });
+});
+
+describe("dropping a paper file", () => {
+  // A file dragged from another program, as the web view shows it to the page; answers whether
+  // the page cancelled the drop.
+  function dropFileOn(target: Element) {
+    const event = new Event("drop", { bubbles: true, cancelable: true });
+    const dataTransfer = { types: ["text/uri-list"], dropEffect: "copy", getData: () => "" };
+    Object.defineProperty(event, "dataTransfer", { value: dataTransfer });
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  }
+
+  it("leaves a file dropped on the chooser to it, to be read as a chosen one, and refuses it beside", async () => {
+    const stopRefusing = refuseDrops(document);
+    try {
+      await opened();
+      expect(dropFileOn(chooser())).toBe(false);
+      for (const beside of [
+        chooser().parentElement!,
+        screen.getByRole("button", { name: "English" }),
+        screen.getByTestId("paper-preview"),
+        screen.getByRole("heading", { name: "Demo" }),
+      ]) {
+        expect(dropFileOn(beside)).toBe(true);
+      }
+      // What the web view does with the drop it was left: the file becomes the chooser's choice.
+      const before = chooser();
+      choose(fileOf("dropped.TXT", ...ascii("dropped paper")));
+      await screen.findByText("English demo paper loaded: dropped");
+      expect(caption()).toBe("dropped · 13 characters");
+      await waitFor(() => expect(chooser()).not.toBe(before));
+    } finally {
+      stopRefusing();
+    }
   });
 });
 

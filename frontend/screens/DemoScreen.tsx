@@ -4,6 +4,7 @@ import { CirclePlay, FileText, Upload, UserRound } from "lucide-react";
 import { Button } from "@/components/ui/Button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/Card";
 import { ConfirmDialog } from "@/components/ConfirmDialog";
+import { fileDropTarget } from "@/components/fileDropTarget";
 import { Input } from "@/components/ui/Input";
 import { Notice } from "@/components/Notice";
 import { PageShell } from "@/components/PageShell";
@@ -155,6 +156,8 @@ export function DemoScreen() {
                 accept=".txt"
                 aria-label="Question paper file"
                 className="max-w-xs"
+                // A file dropped here arrives as a choice does, through onChange.
+                {...fileDropTarget}
                 onChange={(event) => void chooseFile(event)}
               />
             </div>

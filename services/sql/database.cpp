@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "services/sql/parameters.h"
+#include "services/sql/private_files.h"
 #include "services/sql/rows_writer.h"
 
 namespace vornik::services::sql {
@@ -77,11 +78,8 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& gi
   // memory, read-only...); an absolute path never does.
   const auto file = std::filesystem::absolute(given, error);
   if (error) return fail("failed to resolve the database path " + given.string());
-  const auto folder = file.parent_path();
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    return fail("failed to create the database folder " + folder.string() + ": " + error.message());
-  }
+  // The engine would create the file for everyone to read, with its journal files after it.
+  VORNIK_TRY_VOID(makeDatabasePrivate(file));
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(file, sizeError);
   const bool fresh = sizeError || size == 0;

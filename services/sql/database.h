@@ -26,9 +26,9 @@ struct Written {
 // and is stopped (its changes rolled back) when it outruns the statement time limit.
 class Database {
  public:
-  // Opens (and creates, with its folder) the file: a new file goes into WAL journal mode,
-  // foreign keys are on, and a file that is not a database is refused here. The name is always
-  // a file's path, never a "file:" URI.
+  // Opens (and creates, with its folder) the file, kept to its owner (makeDatabasePrivate): a
+  // new file goes into WAL journal mode, foreign keys are on, and a file that is not a database
+  // is refused here. The name is always a file's path, never a "file:" URI.
   static Result<std::unique_ptr<Database>> open(const std::filesystem::path& file,
                                                 const Limits& limits = {});
   ~Database();

@@ -2,7 +2,8 @@
 // test, type with one wrong and one skipped word, check the marks and the caret, finish early
 // and land on "/completed" with the typed text. Then what must not reach the typing box or move
 // the window: drags and drops, from the passage and from another application, the clipboard's
-// keys and the primary selection's middle click.
+// keys and the primary selection's middle click; on "/demo", only the paper's file chooser takes
+// a dropped file.
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
@@ -359,23 +360,47 @@ test("loads a paper, runs the test and hands the typed text to the completion sc
   assert.equal(state.demo.candidate.language, "English");
 });
 
-test("drops, drags, the clipboard and the primary selection put nothing into the typing box and never move the window", async () => {
+test("drops, drags, the clipboard and the primary selection put nothing into the typing box and never move the window; the set-up screen's file chooser takes a dropped paper", async () => {
   const droppedFile = join(app.profile.root, "dropped paper.txt");
-  await writeFile(droppedFile, "text of a dropped file");
+  await writeFile(droppedFile, Buffer.from(passage, "latin1"));
   const files = await startOtherApp("uri", pathToFileURL(droppedFile).href);
   try {
-    // On another screen first: the page refuses drops before any exam runs. A click after the
-    // drop shows that the drop has been handled, in the same page.
+    // On another screen first: the page refuses drops before any exam runs. A file dropped beside
+    // the paper's file chooser, and a page address dropped on it, load nothing and leave the
+    // window where it is. A click after the drops shows that they have been handled, in the
+    // same page.
     await app.navigate("/demo");
     await waitForText("button", "Start test");
+    const chooserPoint = await screenPoint(app, "input[type=file]");
     const startPoint = await screenPoint(
       app,
       null,
       "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Start test')",
     );
     await app.execute("window.__beforeTheDrop = true");
-    await dragPointer(files.labelPoint, await screenPoint(app, "h1"));
+    const stayedOnDemo = async (step) =>
+      assert.deepEqual(
+        await app.execute("return [location.href, window.__beforeTheDrop]"),
+        [`${ORIGIN}/demo`, true],
+        step,
+      );
+    await app.execute(`window.__draggedOver = null;
+      addEventListener("dragover", (event) => (__draggedOver = event.target), true);`);
+    await dragPointer(
+      files.labelPoint,
+      await screenPoint(app, "[data-testid=paper-preview]"),
+      10,
+      () => app.execute("return !!__draggedOver?.closest('[data-testid=paper-preview]')"),
+    );
     await files.nextDragEnd();
+    const address = await startOtherApp("uri", `${ORIGIN}/completed`);
+    try {
+      await sleep(CLICK_SETTLE_MS);
+      await address.dropOnto(chooserPoint);
+      await address.nextDragEnd();
+    } finally {
+      await address.stop();
+    }
     await sleep(CLICK_SETTLE_MS);
     await xdotool("mousemove", String(startPoint.x), String(startPoint.y), "click", "1");
     await waitUntil(
@@ -385,11 +410,25 @@ test("drops, drags, the clipboard and the primary selection put nothing into the
         ),
       { what: "the start confirmation, or the window gone elsewhere" },
     );
-    assert.deepEqual(await app.execute("return [location.href, window.__beforeTheDrop]"), [
-      `${ORIGIN}/demo`,
-      true,
-    ]);
+    await stayedOnDemo("after the drops beside the chooser and of an address on it");
+    assert.deepEqual(await app.findAll("[role=alert]"), [], "no notice");
+    await (await waitForText("[role=alertdialog] button", "Cancel")).click();
 
+    // The same file dropped on the chooser loads as if it had been chosen there.
+    await sleep(CLICK_SETTLE_MS);
+    await files.dropOnto(chooserPoint);
+    await files.nextDragEnd();
+    await waitForText("[role=alert] span", "English demo paper loaded: dropped paper");
+    await stayedOnDemo("after the drop on the chooser");
+    assert.deepEqual(
+      await app.execute(`return [
+        document.querySelector("[data-testid=paper-preview]").previousElementSibling.textContent,
+        document.querySelector("input[type=file]").files.length,
+      ]`),
+      [`dropped paper · ${passage.length} characters`, 0],
+    );
+
+    await (await waitForText("button", "Start test")).click();
     await (await waitForText("[role=alertdialog] button", "Start test")).click();
     await app.waitFor("textarea");
     const boxPoint = await screenPoint(app, "textarea");

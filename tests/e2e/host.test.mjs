@@ -1,15 +1,23 @@
 // The host as the page meets it: command routing and refusals, the version query, the page
-// scripts, the first start's database and a start-up that cannot open its database.
+// scripts, the first start's database (its files readable by their owner alone) and a start-up
+// that cannot open its database.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { readFile, writeFile } from "node:fs/promises";
+import { lstat, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchApp, runApp, waitUntil, xdotool } from "./lib/harness.mjs";
 
 let app;
 before(async () => {
-  app = await launchApp();
+  // Started with a umask that lets everyone read and write what it creates: the database's
+  // files must come out private all the same.
+  const umask = process.umask(0);
+  try {
+    app = await launchApp();
+  } finally {
+    process.umask(umask);
+  }
 });
 after(() => app?.close());
 
@@ -37,6 +45,19 @@ test('a first start creates "com.vornik.demo/typingtest.db" with its table and t
     return answer.body.includes("settings") && answer;
   });
   assert.deepEqual(JSON.parse(tables.body), [{ name: "settings" }]);
+
+  // The open database keeps its log and the log's index beside it.
+  const modes = {};
+  for (const name of ["", "typingtest.db", "typingtest.db-wal", "typingtest.db-shm"]) {
+    const mode = (await lstat(join(app.profile.configDir, name))).mode & 0o7777;
+    modes[name || "com.vornik.demo"] = mode.toString(8);
+  }
+  assert.deepEqual(modes, {
+    "com.vornik.demo": "700",
+    "typingtest.db": "600",
+    "typingtest.db-wal": "600",
+    "typingtest.db-shm": "600",
+  });
 });
 
 test("routes granted commands and refuses the rest with the host's texts", async () => {

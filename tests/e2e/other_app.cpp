@@ -6,8 +6,10 @@
 //   vornik-e2e-other-app text <text>  the same, offering <text> as plain text
 //   vornik-e2e-other-app clipboard <text>   owns the clipboard and the primary selection
 //
-// It prints "ready" once its window is shown (or it owns the selections), and for a drag
-// "drag-end" when the drop has been answered, so a test waits on lines instead of time.
+// It prints "ready" once its window is shown (or it owns the selections), for a drag
+// "drag-action <n>" each time the window under the pointer changes the action it would take
+// (0: none), and "drag-end" when the drop has been answered, so a test waits on lines instead
+// of time.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -34,6 +36,17 @@ void say(const char* line) {
 
 void onDragEnd(GtkWidget*, GdkDragContext*, gpointer) { say("drag-end"); }
 
+// The target's answers come asynchronously: a release before it has said that it takes the
+// drop counts as a drop on nothing.
+void onActionChanged(GdkDragContext*, GdkDragAction action, gpointer) {
+  std::printf("drag-action %d\n", static_cast<int>(action));
+  std::fflush(stdout);
+}
+
+void onDragBegin(GtkWidget*, GdkDragContext* context, gpointer) {
+  g_signal_connect(context, "action-changed", G_CALLBACK(onActionChanged), nullptr);
+}
+
 gboolean onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
   std::printf("drag-failed %d\n", static_cast<int>(result));
   std::fflush(stdout);
@@ -59,6 +72,7 @@ int dragSource() {
     gtk_drag_source_add_text_targets(box);
   }
   g_signal_connect(box, "drag-data-get", G_CALLBACK(onDragDataGet), nullptr);
+  g_signal_connect(box, "drag-begin", G_CALLBACK(onDragBegin), nullptr);
   g_signal_connect(box, "drag-end", G_CALLBACK(onDragEnd), nullptr);
   g_signal_connect(box, "drag-failed", G_CALLBACK(onDragFailed), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
