@@ -20,6 +20,7 @@ namespace vornik::services::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
+using shell::testing::namesIn;
 using shell::testing::readText;
 using shell::testing::TemporaryFolder;
 using shell::testing::writeText;
@@ -42,15 +43,6 @@ OpenOptions writeHandle(bool truncate) {
 
 ScopedPath scoped(const stdfs::path& path) {
   return ScopedPath{path.string(), path.parent_path(), path.filename()};
-}
-
-std::vector<std::string> namesIn(const stdfs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 const std::string kOpenFailure = "failed to open file at path: ";

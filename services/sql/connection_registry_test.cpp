@@ -17,6 +17,7 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+using shell::testing::namesIn;
 
 // Runs a statement on the named database's worker and gives its rows or its failure.
 std::string selectOn(ConnectionRegistry& registry, const std::string& name,
@@ -29,15 +30,6 @@ std::string selectOn(ConnectionRegistry& registry, const std::string& name,
   });
   if (!queued) return queued.error();
   return answer.get();
-}
-
-std::vector<std::string> filesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 const std::string kTooMany =
@@ -139,14 +131,14 @@ TEST(SqlConnectionRegistry, ADatabaseThePageMadeAndLeftEmptyLeavesNoFiles) {
     ASSERT_TRUE(registry.load(name)) << name;
   }
   EXPECT_EQ(selectOn(registry, "sqlite:kept.db", "CREATE TABLE t (v TEXT)"), "[]");
-  EXPECT_EQ(filesIn(folder.path()),
+  EXPECT_EQ(namesIn(folder.path()),
             (std::vector<std::string>{"empty.db", "empty.db-shm", "empty.db-wal", "found.db",
                                       "found.db-shm", "found.db-wal", "kept.db", "kept.db-shm",
                                       "kept.db-wal", "preloaded.db", "preloaded.db-shm",
                                       "preloaded.db-wal"}));
   ASSERT_TRUE(registry.close("sqlite:empty.db"));
   registry.stop();
-  EXPECT_EQ(filesIn(folder.path()),
+  EXPECT_EQ(namesIn(folder.path()),
             (std::vector<std::string>{"found.db", "kept.db", "preloaded.db"}));
 }
 
@@ -162,7 +154,7 @@ TEST(SqlConnectionRegistry, HundredsOfLoadsOfNewNamesLeaveTheFolderAsItWas) {
     ASSERT_TRUE(registry.close(name));
   }
   ASSERT_TRUE(registry.close("sqlite:typingtest.db"));
-  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"typingtest.db"});
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"typingtest.db"});
 }
 
 // A statement that spends seconds inside one call of printf, where the engine looks at no stop.

@@ -21,18 +21,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using shell::UniqueFd;
+using shell::testing::namesIn;
 using shell::testing::readText;
 using shell::testing::TemporaryFolder;
 using shell::testing::writeText;
-
-std::vector<std::string> namesIn(const stdfs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A folder as a killed download leaves it: the partial file in a folder nobody holds.
 stdfs::path leftByAKilledDownload(const stdfs::path& updates, const std::string& name) {

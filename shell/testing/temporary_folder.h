@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornik::shell::testing {
 
@@ -27,5 +28,7 @@ class TemporaryFolder {
 void writeText(const std::filesystem::path& file, std::string_view text);
 // The whole content of a file; empty when it cannot be read.
 std::string readText(const std::filesystem::path& file);
+// The names of what a folder holds, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 }  // namespace vornik::shell::testing
