@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "services/updater/archive_reader.h"
 #include "services/updater/update_limits.h"
 
 namespace vornik::services::updater {
@@ -15,15 +16,9 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-struct ReaderClose {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
 struct WriterClose {
   void operator()(archive* a) const { archive_write_free(a); }
 };
-
-// ZIP archives are read from their file in blocks of this size.
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 std::string lower(std::string text) {
   for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -53,13 +48,11 @@ bool hasExtension(const stdfs::path& file, std::span<const std::string> extensio
   return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
-using Reader = std::unique_ptr<archive, ReaderClose>;
-
-Result<Reader> openZip(const stdfs::path& zip) {
-  Reader reader(archive_read_new());
+Result<ArchiveReader> openZip(const stdfs::path& zip) {
+  ArchiveReader reader(archive_read_new());
   if (!reader) return fail("cannot unpack the update archive: out of memory");
   archive_read_support_format_zip(reader.get());
-  if (archive_read_open_filename(reader.get(), zip.c_str(), kReadBlock) != ARCHIVE_OK) {
+  if (archive_read_open_filename(reader.get(), zip.c_str(), kArchiveReadBlock) != ARCHIVE_OK) {
     return fail(std::string("cannot read the update archive: ") +
                 archive_error_string(reader.get()));
   }

@@ -7,18 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "services/updater/archive_reader.h"
+
 namespace vornik::services::updater {
 
 namespace {
 
 namespace stdfs = std::filesystem;
-
-struct ReaderClose {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using Reader = std::unique_ptr<archive, ReaderClose>;
-
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -48,10 +43,19 @@ Failure overLimit(std::uint64_t maxBytes) {
               " MiB");
 }
 
+// The next entry; the archive's end means the package holds no control data.
+Result<archive_entry*> nextEntry(archive* reader) {
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(reader, &entry);
+  if (status == ARCHIVE_EOF) return fail("the update's package has no control data");
+  if (status != ARCHIVE_OK) return readFailure(reader);
+  return entry;
+}
+
 // The data of the current entry, at most `maxBytes` of it.
 Result<std::vector<char>> entryData(archive* reader, std::uint64_t maxBytes) {
   std::vector<char> data;
-  std::vector<char> block(kReadBlock);
+  std::vector<char> block(kArchiveReadBlock);
   while (true) {
     const auto got = archive_read_data(reader, block.data(), block.size());
     if (got < 0) return readFailure(reader);
@@ -63,17 +67,14 @@ Result<std::vector<char>> entryData(archive* reader, std::uint64_t maxBytes) {
 
 // The control archive (control.tar, compressed or not) as it lies in the package.
 Result<std::vector<char>> controlArchive(const stdfs::path& deb, std::uint64_t maxBytes) {
-  Reader reader(archive_read_new());
+  ArchiveReader reader(archive_read_new());
   if (!reader) return fail("cannot read the update's package: out of memory");
   archive_read_support_format_ar(reader.get());
-  if (archive_read_open_filename(reader.get(), deb.c_str(), kReadBlock) != ARCHIVE_OK) {
+  if (archive_read_open_filename(reader.get(), deb.c_str(), kArchiveReadBlock) != ARCHIVE_OK) {
     return readFailure(reader.get());
   }
   while (true) {
-    archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(reader.get(), &entry);
-    if (status == ARCHIVE_EOF) return fail("the update's package has no control data");
-    if (status != ARCHIVE_OK) return readFailure(reader.get());
+    VORNIK_TRY(auto* entry, nextEntry(reader.get()));
     const char* name = archive_entry_pathname(entry);
     if (name && std::string_view(name).starts_with("control.tar")) {
       return entryData(reader.get(), maxBytes);
@@ -135,7 +136,7 @@ Result<PackageControl> parseControlFields(std::string_view text) {
 
 Result<PackageControl> readPackageControl(const stdfs::path& deb, std::uint64_t maxBytes) {
   VORNIK_TRY(const auto compressed, controlArchive(deb, maxBytes));
-  Reader reader(archive_read_new());
+  ArchiveReader reader(archive_read_new());
   if (!reader) return fail("cannot read the update's package: out of memory");
   // Only the forms dpkg writes, each decompressed in the process.
   archive_read_support_filter_gzip(reader.get());
@@ -146,10 +147,7 @@ Result<PackageControl> readPackageControl(const stdfs::path& deb, std::uint64_t 
     return readFailure(reader.get());
   }
   while (true) {
-    archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(reader.get(), &entry);
-    if (status == ARCHIVE_EOF) return fail("the update's package has no control data");
-    if (status != ARCHIVE_OK) return readFailure(reader.get());
+    VORNIK_TRY(auto* entry, nextEntry(reader.get()));
     VORNIK_TRY_VOID(checkUnpacked(reader.get(), maxBytes));
     std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
     if (name.starts_with("./")) name.remove_prefix(2);
