@@ -59,6 +59,8 @@ async function whyNotHere() {
 
 // Records, into calls/<its pid>/, what apt-get would have been given and the state it started
 // in; while a FIFO named `hold` lies beside calls/, the first call takes it and waits for a line.
+// The signal state is grep's own, inherited through fork and exec: the shell blocks every signal
+// of its own while it starts a command, so its own status would show that now and then.
 const standIn = (root) => `#!/bin/sh
 out=${root}/calls/$$
 mkdir -p "$out"
@@ -67,7 +69,7 @@ printf '%s\\n' "$@" > "$out/args"
 umask > "$out/umask"
 pwd -P > "$out/cwd"
 cat /proc/$$/limits > "$out/limits"
-grep -E '^Sig(Blk|Ign)' /proc/$$/status > "$out/signals"
+grep -E '^Sig(Blk|Ign)' /proc/self/status > "$out/signals"
 tr '\\0' '\\n' < /proc/$$/environ > "$out/environ"
 cp "$4" "$out/package"
 if mv ${root}/hold "$out/hold" 2>/dev/null; then read -r line < "$out/hold"; fi
